@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the plug-ins (VST3, LV2, Standalone) in Release, installs the VST3 into ~/.vst3 and
+# the LV2 into ~/.lv2, then runs the compressor headless on a generated test signal.
+# Safe to run again: packages, JUCE and the build are only redone where something changed.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+build_dir=${VUSKCOMP_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-packages.sh"
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build_dir" --target VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render
+
+artefacts="$build_dir/VuskComp_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/VUSK ZARA DEVAZ.vst3" "$HOME/.lv2/VUSK ZARA DEVAZ.lv2"
+cp -R "$artefacts/VST3/VUSK ZARA DEVAZ.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/VUSK ZARA DEVAZ.lv2" "$HOME/.lv2/"
+echo "Installed: $HOME/.vst3/VUSK ZARA DEVAZ.vst3, $HOME/.lv2/VUSK ZARA DEVAZ.lv2"
+echo "Standalone: $artefacts/Standalone/VUSK ZARA DEVAZ"
+
+"$build_dir/tools/render/vuskcomp-render" --demo

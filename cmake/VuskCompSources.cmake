@@ -1,0 +1,10 @@
+# Sources of the shared-code library, one line per file.
+set(VUSKCOMP_SOURCES
+    "${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
+    "${PROJECT_SOURCE_DIR}/source/gui/VuMeter.cpp"
+    "${PROJECT_SOURCE_DIR}/source/gui/PowerSwitch.cpp"
+    "${PROJECT_SOURCE_DIR}/source/gui/StatusLink.cpp"
+    "${PROJECT_SOURCE_DIR}/source/update/UpdateChecker.cpp"
+)

@@ -1,0 +1,244 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String productName { "VUSK ZARA DEVAZ" };
+const juce::Identifier treeType { "VUSKCOMP" };
+
+/** The number a typed text starts with; text without one, or with "nan", reads as 0
+    so that no text can put a NaN into a parameter. */
+float leadingNumber (const juce::String& text)
+{
+    const auto value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
+
+juce::AudioParameterFloatAttributes unitAttr (juce::String unit, int decimals)
+{
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction ([unit, decimals] (float value, int)
+                                      { return juce::String ((double) value, decimals) + " " + unit; })
+        .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
+}
+
+juce::AudioParameterFloatAttributes percentAttr()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction ([] (float value, int)
+                                      { return juce::String (juce::roundToInt (value * 100.0f)) + " %"; })
+        .withValueFromStringFunction ([] (const juce::String& text)
+                                      { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
+}
+
+juce::AudioParameterFloatAttributes attackAttr()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction ([] (float value, int)
+                                      { return juce::String (juce::roundToInt (value)) + juce::String::fromUTF8 (" \xc2\xb5s"); })
+        .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
+}
+
+juce::NormalisableRange<float> range (float start, float end, float interval, float skew)
+{
+    return { start, end, interval, skew, false };
+}
+
+/** A saved value that is not a number would reach the audio path as NaN; such a value is
+    dropped, so the parameter takes its default exactly as if the value were missing. */
+void dropNonFiniteValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier valueId { "value" };
+
+    for (auto child : tree)
+        if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
+            child.removeProperty (valueId, nullptr);
+}
+} // namespace
+
+const juce::StringArray& ratioNames()
+{
+    static const juce::StringArray names { "4", "8", "12", "20", "ALL" };
+    return names;
+}
+
+//==============================================================================
+VuskCompAudioProcessor::VuskCompAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, treeType, createLayout())
+{
+}
+
+VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VuskCompAudioProcessor::createLayout()
+{
+    const auto& voicing = vuskcomp::rivov;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "input", 1 }, "Input",
+                                                             range (0.0f, 60.0f, 0.1f, 1.0f),
+                                                             voicing.defaultInputDb, unitAttr ("dB", 1)));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output", 1 }, "Output",
+                                                             range (-24.0f, 24.0f, 0.1f, 1.0f),
+                                                             voicing.defaultOutputDb, unitAttr ("dB", 1)));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "attack", 1 }, "Attack",
+                                                             range (20.0f, 800.0f, 1.0f, 0.5f),
+                                                             voicing.defaultAttackUs, attackAttr()));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "release", 1 }, "Release",
+                                                             range (50.0f, 1100.0f, 1.0f, 0.5f),
+                                                             voicing.defaultReleaseMs, unitAttr ("ms", 0)));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "ratio", 1 }, "Ratio",
+                                                              ratioNames(), 0));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix",
+                                                             range (0.0f, 1.0f, 0.001f, 1.0f),
+                                                             1.0f, percentAttr()));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "trim", 1 }, "Auto Trim", true));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "active", 1 }, "In", true));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String VuskCompAudioProcessor::getName() const { return productName; }
+
+const juce::String VuskCompAudioProcessor::getProgramName (int) { return productName; }
+
+juce::AudioProcessorEditor* VuskCompAudioProcessor::createEditor()
+{
+    return new VuskCompAudioProcessorEditor (*this);
+}
+
+bool VuskCompAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto channels = (size_t) juce::jmax (1, getTotalNumOutputChannels());
+
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
+        channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+
+    maxBlockSize = juce::jmax (1, samplesPerBlock);
+    oversampling->initProcessing ((size_t) maxBlockSize);
+
+    setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
+
+    // The mixer gets the same stretch size as the oversampler: a host announcing a block
+    // size of 0 would otherwise leave it no room for the one-sample stretches we hand it.
+    mixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) channels });
+    mixer.setWetLatency (oversampling->getLatencyInSamples());
+    mixer.reset();
+
+    compressor.prepare (2.0 * sampleRate);
+}
+
+float VuskCompAudioProcessor::readParameter (juce::StringRef paramID) const noexcept
+{
+    if (auto* value = apvts.getRawParameterValue (paramID))
+        return value->load (std::memory_order_relaxed);
+    return 0.0f;
+}
+
+void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    if (numChannels <= 0 || numSamples <= 0 || oversampling == nullptr)
+        return;
+
+    // Never hand the oversampler or the mixer more channels than they were prepared for.
+    numChannels = juce::jmin (numChannels, (int) oversampling->numChannels);
+
+    vuskcomp::Params params;
+    params.inputDb = readParameter ("input");
+    params.outputDb = readParameter ("output");
+    params.attackUs = readParameter ("attack");
+    params.releaseMs = readParameter ("release");
+    params.ratioIndex = (int) readParameter ("ratio");
+    params.autoTrim = readParameter ("trim") > 0.5f;
+    compressor.setParams (params);
+
+    mixer.setWetMixProportion (readParameter ("active") > 0.5f ? readParameter ("mix") : 0.0f);
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const auto length = juce::jmin (numSamples - start, maxBlockSize);
+        processStretch (block.getSubBlock ((size_t) start, (size_t) length));
+    }
+
+    publishMeters (buffer, numChannels);
+}
+
+void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretch) noexcept
+{
+    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (stretch));
+
+    auto up = oversampling->processSamplesUp (stretch);
+    compressor.process (up.getChannelPointer (0),
+                        up.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr,
+                        (int) up.getNumSamples());
+    oversampling->processSamplesDown (stretch);
+
+    mixer.mixWetSamples (stretch);
+}
+
+void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const auto blockGrDb = compressor.takePeakGrDb();
+    grPeakDb.store (juce::jmax (grPeakDb.load(), blockGrDb));
+
+    float power = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto rms = buffer.getRMSLevel (ch, 0, buffer.getNumSamples());
+        power = juce::jmax (power, rms * rms);
+    }
+    outPeakPower.store (juce::jmax (power, outPeakPower.load()));
+}
+
+//==============================================================================
+void VuskCompAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VuskCompAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    dropNonFiniteValues (tree);
+    apvts.replaceState (tree);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VuskCompAudioProcessor();
+}

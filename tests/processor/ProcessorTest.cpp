@@ -1,0 +1,288 @@
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testhelpers;
+
+namespace
+{
+constexpr int latency = 49;
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST (Processor, IdentityAsTheHostSeesIt)
+{
+    VuskCompAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "VUSK ZARA DEVAZ");
+    EXPECT_EQ (processor.getProgramName (0), "VUSK ZARA DEVAZ");
+    EXPECT_EQ (processor.getProgramName (7), "VUSK ZARA DEVAZ");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (Processor, ReportsLatencyOf49AtEveryRateAndBlockSize)
+{
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0 })
+        for (const auto block : { 1, 64, 512, 1000, 4096 })
+        {
+            auto processor = makePrepared (rate, block);
+            EXPECT_EQ (processor->getLatencySamples(), latency) << rate << " Hz, block " << block;
+        }
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set in, out;
+        bool accepted;
+    } cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+    };
+
+    VuskCompAudioProcessor processor;
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST (Processor, ProcessBlockBeforePrepareLeavesTheBufferAlone)
+{
+    VuskCompAudioProcessor processor;
+    auto buffer = noise (2, 256, 0.5f);
+    const auto original = buffer;
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+    EXPECT_EQ (processor.grPeakDb.load(), 0.0f);
+    EXPECT_EQ (processor.outPeakPower.load(), 0.0f);
+}
+
+TEST (Processor, EmptyBlocksChangeNothing)
+{
+    auto processor = makePrepared();
+    processor->grPeakDb = 3.0f;
+    processor->outPeakPower = 0.25f;
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> noSamples (2, 0);
+    processor->processBlock (noSamples, midi);
+    juce::AudioBuffer<float> noChannels (0, 64);
+    processor->processBlock (noChannels, midi);
+
+    EXPECT_EQ (processor->grPeakDb.load(), 3.0f);
+    EXPECT_EQ (processor->outPeakPower.load(), 0.25f);
+}
+
+TEST (Processor, LongBlockEqualsTheSameAudioInPreparedSizedBlocks)
+{
+    auto whole = makePrepared (48000.0, 512);
+    auto split = makePrepared (48000.0, 512);
+    setPlain (*whole, "input", 45.0f);
+    setPlain (*split, "input", 45.0f);
+
+    auto a = noise (2, 4096, 0.7f);
+    auto b = a;
+    processInBlocks (*whole, a, 4096);
+    processInBlocks (*split, b, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+TEST (Processor, InactiveOutputIsTheInputDelayedByTheLatency)
+{
+    // Both "active" off (any mix) and mix 0 leave only the aligned dry path.
+    const struct
+    {
+        bool active;
+        float mix;
+    } cases[] = { { false, 1.0f }, { false, 0.3f }, { true, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePrepared (48000.0, 480);
+        setPlain (*processor, "active", c.active ? 1.0f : 0.0f);
+        setPlain (*processor, "mix", c.mix);
+        setPlain (*processor, "input", 50.0f);
+
+        const auto input = noise (2, 48000, 0.8f, 7);
+        auto output = input;
+        processInBlocks (*processor, output, 480);
+
+        const int settled = 2400 + latency; // the mixer's 0.05 s ramp, then the delay line
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = settled; i < 48000; ++i)
+                ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-6f)
+                    << "active " << c.active << ", mix " << c.mix << ", sample " << i;
+    }
+}
+
+TEST (Processor, MixKeepsLevelAndTimingOfAnUncompressedSignal)
+{
+    // Input 28 dB with trim on puts the wet path at unity gain; a quiet signal is not
+    // compressed, so any mix must give the same audio. A one-sample misalignment between
+    // the paths would show as comb filtering at the highest partial.
+    constexpr double rate = 48000.0;
+    const int length = 24000;
+    juce::AudioBuffer<float> input (2, length);
+    input.clear();
+    for (const auto frequency : { 1000.0, 3000.0, 7000.0, 12000.0 })
+    {
+        const auto partial = sine (2, length, rate, frequency, 0.0025f);
+        for (int ch = 0; ch < 2; ++ch)
+            input.addFrom (ch, 0, partial, ch, 0, length);
+    }
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto mix : { 0.0f, 0.5f, 1.0f })
+    {
+        auto processor = makePrepared (rate, 512);
+        setPlain (*processor, "mix", mix);
+        auto output = input;
+        processInBlocks (*processor, output, 512);
+        outputs.push_back (output);
+    }
+
+    const int start = 12000; // smoothers, filters and the DC blocker have settled
+    const auto reference = rms (outputs[0], 0, start, length - start);
+    for (size_t k = 1; k < outputs.size(); ++k)
+    {
+        const auto level = rms (outputs[k], 0, start, length - start);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level / reference), 0.0, 0.05) << "output " << k;
+        for (int i = start; i < length; ++i)
+            ASSERT_NEAR (outputs[k].getSample (0, i), outputs[0].getSample (0, i), 0.02 * 0.01) << "output " << k << ", sample " << i;
+    }
+}
+
+TEST (Processor, BothChannelsShareOneGain)
+{
+    constexpr double rate = 48000.0;
+    const auto quiet = sine (1, 24000, rate, 1000.0, 0.01f);
+    const auto loud = sine (1, 24000, rate, 150.0, 0.9f);
+
+    auto rightLevel = [&] (bool loudLeft)
+    {
+        auto processor = makePrepared (rate, 512);
+        juce::AudioBuffer<float> buffer (2, 24000);
+        buffer.copyFrom (0, 0, loud, 0, 0, 24000);
+        if (! loudLeft)
+            buffer.clear (0, 0, 24000);
+        buffer.copyFrom (1, 0, quiet, 0, 0, 24000);
+        processInBlocks (*processor, buffer, 512);
+        return rms (buffer, 1, 12000, 12000);
+    };
+
+    const auto reductionDb = juce::Decibels::gainToDecibels (rightLevel (false) / rightLevel (true));
+    EXPECT_GT (reductionDb, 6.0) << "a loud left channel must turn the right one down too";
+}
+
+TEST (Processor, MeterFeedsHoldRunningMaxima)
+{
+    constexpr double rate = 48000.0;
+    auto processor = makePrepared (rate, 480);
+    setPlain (*processor, "active", 0.0f);
+
+    // Let the dry/wet ramp finish so the output is the delayed input.
+    auto silence = juce::AudioBuffer<float> (2, 4800);
+    silence.clear();
+    processInBlocks (*processor, silence, 480);
+    EXPECT_EQ (processor->grPeakDb.exchange (0.0f), 0.0f) << "no compression, no reduction";
+
+    // Whole periods of a full-scale sine fill the block after the 49-sample delay.
+    auto tone = sine (2, 480 * 4, rate, 480.0, 1.0f);
+    processInBlocks (*processor, tone, 480);
+    processor->outPeakPower.exchange (0.0f);
+    auto oneBlock = sine (2, 480, rate, 480.0, 1.0f);
+    processInBlocks (*processor, oneBlock, 480);
+    EXPECT_NEAR (processor->outPeakPower.load(), 0.5f, 1.0e-3f);
+
+    // Silence afterwards never lowers a maximum that the editor has not taken yet.
+    auto quiet = juce::AudioBuffer<float> (2, 480);
+    quiet.clear();
+    processInBlocks (*processor, quiet, 480);
+    EXPECT_NEAR (processor->outPeakPower.load(), 0.5f, 1.0e-3f);
+
+    processor->outPeakPower.exchange (0.0f);
+    processInBlocks (*processor, quiet, 480);
+    EXPECT_EQ (processor->outPeakPower.load(), 0.0f);
+}
+
+TEST (Processor, GainReductionFeedTracksCompression)
+{
+    auto processor = makePrepared (48000.0, 512);
+    setPlain (*processor, "input", 50.0f);
+    auto tone = sine (2, 48000, 48000.0, 200.0, 0.5f);
+    processInBlocks (*processor, tone, 512);
+    EXPECT_GT (processor->grPeakDb.exchange (0.0f), 10.0f);
+}
+
+TEST (Processor, RecoversFromNonFiniteInputWithinOneBlock)
+{
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto processor = makePrepared (48000.0, 512);
+        auto burst = sine (2, 512, 48000.0, 440.0, 0.5f);
+        for (int i = 100; i < 110; ++i)
+            burst.setSample (0, i, bad);
+        processInBlocks (*processor, burst, 512);
+
+        auto recovery = sine (2, 512, 48000.0, 440.0, 0.5f);
+        processInBlocks (*processor, recovery, 512); // flushes the filters and the dry delay
+        auto after = sine (2, 2048, 48000.0, 440.0, 0.5f);
+        processInBlocks (*processor, after, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_TRUE (std::isfinite (after.getSample (ch, i))) << "sample " << i;
+        EXPECT_GT (rms (after, 0, 0, 2048), 0.01);
+    }
+}
+
+TEST (Processor, MonoAfterStereoRebuildsForOneChannel)
+{
+    auto processor = makePrepared (48000.0, 256, 2);
+    auto stereoBlock = noise (2, 256, 0.5f);
+    processInBlocks (*processor, stereoBlock, 256);
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (processor->setBusesLayout (mono));
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor->getLatencySamples(), latency);
+
+    auto monoSignal = sine (1, 4800, 48000.0, 440.0, 0.5f);
+    processInBlocks (*processor, monoSignal, 256);
+    EXPECT_GT (rms (monoSignal, 0, 2400, 2400), 0.05);
+}

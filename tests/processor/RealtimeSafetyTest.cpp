@@ -1,0 +1,72 @@
+#include "support/AllocationTrap.h"
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace testhelpers;
+
+TEST (RealtimeSafety, TrapCatchesAllocationsAndLocks)
+{
+    if (! allocationtrap::isAvailable())
+        GTEST_SKIP() << "the trap is compiled out under sanitizers";
+
+    std::mutex mutex;
+    allocationtrap::Counts counts;
+    {
+        allocationtrap::Scope scope;
+        auto* canary = new std::vector<int> (100);
+        delete canary;
+        std::lock_guard<std::mutex> lock (mutex);
+        counts = scope.counts();
+    }
+    EXPECT_GE (counts.allocations, 2u);
+    EXPECT_GE (counts.deallocations, 2u);
+    EXPECT_EQ (counts.mutexLocks, 1u);
+}
+
+TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
+{
+    if (! allocationtrap::isAvailable())
+        GTEST_SKIP() << "the trap is compiled out under sanitizers";
+
+    const struct
+    {
+        const char* name;
+        float ratio, mix, active, input;
+        int blockSize;
+    } cases[] = {
+        { "defaults", 0.0f, 1.0f, 1.0f, 28.0f, 512 },
+        { "heavy ALL mode", 4.0f, 1.0f, 1.0f, 55.0f, 512 },
+        { "parallel mix", 2.0f, 0.5f, 1.0f, 40.0f, 512 },
+        { "switched out", 0.0f, 1.0f, 0.0f, 28.0f, 512 },
+        { "block longer than announced", 1.0f, 0.7f, 1.0f, 45.0f, 4096 },
+        { "single samples", 3.0f, 1.0f, 1.0f, 45.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePrepared (48000.0, 512);
+        setPlain (*processor, "ratio", c.ratio);
+        setPlain (*processor, "mix", c.mix);
+        setPlain (*processor, "active", c.active);
+        setPlain (*processor, "input", c.input);
+
+        auto signal = noise (2, juce::jmax (c.blockSize, 512) * 4, 0.8f);
+        juce::MidiBuffer midi;
+        allocationtrap::Counts counts;
+        {
+            allocationtrap::Scope scope;
+            for (int start = 0; start + c.blockSize <= signal.getNumSamples(); start += c.blockSize)
+            {
+                juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, c.blockSize);
+                processor->processBlock (view, midi);
+            }
+            counts = scope.counts();
+        }
+        EXPECT_EQ (counts.allocations, 0u) << c.name;
+        EXPECT_EQ (counts.deallocations, 0u) << c.name;
+        EXPECT_EQ (counts.mutexLocks, 0u) << c.name;
+    }
+}

@@ -1,0 +1,179 @@
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace testhelpers;
+
+namespace
+{
+const char* const ids[] = { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" };
+
+juce::MemoryBlock save (VuskCompAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+void restore (VuskCompAudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+/** Wraps XML text the way the host blob does: magic, length, text, zero byte. */
+juce::MemoryBlock wrap (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+juce::String xmlOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+void setNonDefaults (VuskCompAudioProcessor& processor)
+{
+    setPlain (processor, "input", 41.3f);
+    setPlain (processor, "output", -7.5f);
+    setPlain (processor, "attack", 123.0f);
+    setPlain (processor, "release", 777.0f);
+    setPlain (processor, "ratio", 3.0f);
+    setPlain (processor, "mix", 0.42f);
+    setPlain (processor, "trim", 0.0f);
+    setPlain (processor, "active", 0.0f);
+}
+} // namespace
+
+TEST (State, BlobLayout)
+{
+    VuskCompAudioProcessor processor;
+    const auto blob = save (processor);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    const auto declared = (size_t) bytes[4] | ((size_t) bytes[5] << 8) | ((size_t) bytes[6] << 16) | ((size_t) bytes[7] << 24);
+    EXPECT_EQ (declared, blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto xml = xmlOf (blob);
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
+    EXPECT_EQ (xml,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>"
+               "<PARAM id=\"active\" value=\"1.0\"/><PARAM id=\"attack\" value=\"450.0\"/>"
+               "<PARAM id=\"input\" value=\"28.0\"/><PARAM id=\"mix\" value=\"1.0\"/>"
+               "<PARAM id=\"output\" value=\"0.0\"/><PARAM id=\"ratio\" value=\"0.0\"/>"
+               "<PARAM id=\"release\" value=\"450.0\"/><PARAM id=\"trim\" value=\"1.0\"/></VUSKCOMP>");
+}
+
+TEST (State, RoundTripIntoAFreshInstance)
+{
+    VuskCompAudioProcessor original;
+    setNonDefaults (original);
+    original.apvts.state.setProperty ("meterMode", 1, nullptr);
+    const auto blob = save (original);
+
+    VuskCompAudioProcessor copy;
+    restore (copy, blob);
+    for (const auto* id : ids)
+        EXPECT_FLOAT_EQ (rawValue (copy, id), rawValue (original, id)) << id;
+    EXPECT_EQ ((int) copy.apvts.state.getProperty ("meterMode", -1), 1);
+    EXPECT_EQ (save (copy), blob);
+}
+
+TEST (State, AcceptsRootTagInAnyCaseAndPartialDocuments)
+{
+    VuskCompAudioProcessor processor;
+    setPlain (processor, "mix", 0.25f);
+    setPlain (processor, "ratio", 2.0f);
+
+    restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <vuskcomp>"
+                              "<PARAM id=\"input\" value=\"12.0\"/><PARAM id=\"ratio\"/>"
+                              "<PARAM id=\"bogus\" value=\"3.0\"/></vuskcomp>"));
+
+    EXPECT_FLOAT_EQ (rawValue (processor, "input"), 12.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "ratio"), 0.0f) << "a value-less child takes the default";
+    EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.25f) << "a missing child leaves the value alone";
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("meterMode"));
+}
+
+TEST (State, NonFiniteSavedValuesFallBackToDefaults)
+{
+    VuskCompAudioProcessor processor;
+    setPlain (processor, "input", 50.0f);
+    setPlain (processor, "mix", 0.3f);
+    restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>"
+                              "<PARAM id=\"input\" value=\"nan\"/><PARAM id=\"mix\" value=\"-NaN\"/>"
+                              "<PARAM id=\"output\" value=\"inf\"/></VUSKCOMP>"));
+
+    EXPECT_FLOAT_EQ (rawValue (processor, "input"), 28.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 1.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "output"), 24.0f) << "infinity clamps to the range end";
+}
+
+TEST (State, UnacceptableBlobsChangeNothing)
+{
+    const juce::String goodXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>"
+                                 "<PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>";
+
+    auto withHeader = [] (juce::uint32 magic, juce::int32 length, const juce::String& text)
+    {
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt ((int) magic);
+        out.writeInt (length);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        out.flush();
+        return blob;
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "8 bytes", juce::MemoryBlock (wrap (goodXml).getData(), 8) },
+        { "XML without the wrapper", juce::MemoryBlock (goodXml.toRawUTF8(), goodXml.getNumBytesAsUTF8()) },
+        { "wrong magic", withHeader (0x21324357, (int) goodXml.getNumBytesAsUTF8(), goodXml) },
+        { "zero length", withHeader (0x21324356, 0, goodXml) },
+        { "negative length", withHeader (0x21324356, -5, goodXml) },
+        { "broken XML", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"") },
+        { "foreign root", wrap ("<?xml version=\"1.0\"?> <OTHERPLUG><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUG>") },
+        { "random bytes", [] { juce::MemoryBlock b (4000); juce::Random r (3); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
+    };
+
+    for (const auto& [name, blob] : cases)
+    {
+        VuskCompAudioProcessor processor;
+        setNonDefaults (processor);
+        const auto before = save (processor);
+        restore (processor, blob);
+        EXPECT_EQ (save (processor), before) << name;
+    }
+
+    VuskCompAudioProcessor processor;
+    const auto before = save (processor);
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (save (processor), before) << "null data";
+}
+
+TEST (State, DeclaredLengthLongerThanTheDataIsCut)
+{
+    VuskCompAudioProcessor processor;
+    const juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>";
+    auto blob = wrap (xml);
+    const juce::int32 tooLong = 1 << 20;
+    std::memcpy (static_cast<char*> (blob.getData()) + 4, &tooLong, 4);
+    restore (processor, blob);
+    EXPECT_FLOAT_EQ (rawValue (processor, "input"), 5.0f);
+}
