@@ -1,0 +1,390 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vuskcomp
+{
+
+/** The fixed character of the unit. The last four fields are the defaults of the
+    corresponding parameters, so the knobs start where the voicing sounds right. */
+struct Voicing final
+{
+    const char* name;
+    float thresholdDb;        // dBFS; also part of the input gain
+    float inputOffsetDb;      // subtracted from the input gain
+    float kneeDb;             // soft-knee width (normal mode)
+    float ratioCurve;         // growth of the ratio with overshoot
+    float programThresholdDb; // threshold drop at full program memory
+    float releaseBase;        // release-time factor at empty program memory
+    float releaseProgram;     // added release-time factor at full program memory
+    float driveAmount;        // saturation drive
+    float asymmetry;          // saturation bias
+    float allSlope;           // ratio - 1 in ALL mode
+    float defaultInputDb;
+    float defaultOutputDb;
+    float defaultAttackUs;
+    float defaultReleaseMs;
+};
+
+inline constexpr Voicing rivov{
+    "DEVAZ", // name
+    -18.0f,  // thresholdDb
+    6.0f,    // inputOffsetDb
+    10.0f,   // kneeDb
+    0.15f,   // ratioCurve
+    1.2f,    // programThresholdDb
+    0.6f,    // releaseBase
+    0.8f,    // releaseProgram
+    1.1f,    // driveAmount
+    0.07f,   // asymmetry
+    30.0f,   // allSlope
+    28.0f,   // defaultInputDb
+    0.0f,    // defaultOutputDb
+    450.0f,  // defaultAttackUs
+    450.0f,  // defaultReleaseMs
+};
+
+/** Settings handed to the compressor once per block. */
+struct Params final
+{
+    float inputDb = rivov.defaultInputDb;
+    float outputDb = rivov.defaultOutputDb;
+    float attackUs = rivov.defaultAttackUs;
+    float releaseMs = rivov.defaultReleaseMs;
+    int ratioIndex = 0; // 0..3 select 4:1, 8:1, 12:1, 20:1; exactly 4 selects ALL
+    bool autoTrim = false;
+};
+
+/** Feedback-style compressor working on the gain in dB, with a program memory, a biased
+    tanh stage and a DC blocker. Runs on the oversampled signal, one gain for both channels.
+    Single-threaded; process() never allocates, locks or throws. */
+class Compressor final
+{
+public:
+    void setParams (const Params& p) noexcept
+    {
+        static constexpr double kForRatio[]{3.0, 7.0, 11.0, 19.0};
+        const Voicing& v = *voicing;
+        const bool all = p.ratioIndex == 4;
+
+        double thresholdOffset = 0.0, curveFactor = 1.0, driveFactor = 1.0, biasFactor = 1.0;
+
+        if (all)
+        {
+            slope = v.allSlope;
+            knee = 1.0;
+            thresholdOffset = 2.0;
+            curveFactor = 2.0;
+            driveFactor = 2.8;
+            biasFactor = 1.6;
+        }
+        else
+        {
+            slope = kForRatio[std::clamp (p.ratioIndex, 0, 3)];
+            knee = v.kneeDb;
+        }
+
+        inGainTarget = decibelsToGain ((double)p.inputDb + (double)v.thresholdDb - (double)v.inputOffsetDb);
+        outGainTarget = decibelsToGain ((double)p.outputDb);
+
+        if (p.autoTrim)
+            outGainTarget /= inGainTarget;
+
+        threshold = (double)v.thresholdDb - thresholdOffset;
+        curve = curveFactor * (double)v.ratioCurve;
+
+        // Same curvature for a signal 6 dB over the threshold, whatever the threshold.
+        drive = driveFactor * (double)v.driveAmount * 0.075 / decibelsToGain (threshold + 6.0);
+        bias = biasFactor * (double)v.asymmetry;
+        tanhBias = std::tanh (bias);
+        satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
+
+        if (p.attackUs != lastAttackUs || p.releaseMs != lastReleaseMs || all != lastAll)
+        {
+            lastAttackUs = p.attackUs;
+            lastReleaseMs = p.releaseMs;
+            lastAll = all;
+            updateBallisticsCoefs();
+        }
+    }
+
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        smoothCoef = std::exp (-1.0 / (0.02 * sampleRate));
+        dcCoef = 1.0 - 31.4159265358979 / sampleRate; // 5 Hz high-pass
+        programRiseCoef = std::exp (-1.0 / (0.5 * sampleRate));
+        programFallCoef = std::exp (-1.0 / (2.0 * sampleRate));
+        updateBallisticsCoefs();
+        clearRunningState();
+    }
+
+    /** Processes one stretch in place; ch1 is null for a single channel. */
+    void process (float* ch0, float* ch1, int numSamples) noexcept
+    {
+        if (ch0 == nullptr || numSamples <= 0)
+            return;
+
+        if (ch1 != nullptr)
+            processStretch<true> (ch0, ch1, numSamples);
+        else
+            processStretch<false> (ch0, nullptr, numSamples);
+
+        if (std::abs (gainDb) < 1.0e-9)
+            gainDb = 0.0;
+
+        if (program < 1.0e-9)
+            program = 0.0;
+
+        // A NaN or Inf sample would otherwise stick in the gain, the program memory and the
+        // DC blockers forever. One check per stretch keeps it off the per-sample path.
+        if (!runningStateIsFinite())
+            recoverFromNonFiniteState();
+    }
+
+    /** Largest gain reduction (positive dB) since the last call; resets it. */
+    float takePeakGrDb() noexcept { return std::exchange (peakGrDb, 0.0f); }
+
+    // Read-only views of the state, for tests and diagnostics.
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getSlope() const noexcept { return slope; }
+    double getKneeDb() const noexcept { return knee; }
+    double getThresholdDb() const noexcept { return threshold; }
+    double getCurve() const noexcept { return curve; }
+    double getDrive() const noexcept { return drive; }
+    double getBias() const noexcept { return bias; }
+    double getAttackCoef() const noexcept { return attackCoef; }
+    double getReleaseCoef() const noexcept { return releaseCoef; }
+    double getSmoothCoef() const noexcept { return smoothCoef; }
+    double getDcCoef() const noexcept { return dcCoef; }
+    double getInGainTarget() const noexcept { return inGainTarget; }
+    double getOutGainTarget() const noexcept { return outGainTarget; }
+    double getGainDb() const noexcept { return gainDb; }
+    double getProgram() const noexcept { return program; }
+    int getReleaseCounter() const noexcept { return releaseCounter; }
+    double getDcIn (int channel) const noexcept { return dcState[channel == 0 ? 0 : 1].dcIn; }
+    double getDcOut (int channel) const noexcept { return dcState[channel == 0 ? 0 : 1].dcOut; }
+
+private:
+    struct DcState
+    {
+        double dcIn = 0.0;
+        double dcOut = 0.0;
+    };
+
+    static double decibelsToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+
+    double releaseCoefFor (double programValue) const noexcept
+    {
+        const Voicing& v = *voicing;
+        const double m = lastAll ? 1.5 : 1.0;
+        const double factor = (double)v.releaseBase + (double)v.releaseProgram * programValue * m;
+        return std::exp (-1.0 / (sampleRate * (double)lastReleaseMs * 0.001 * factor));
+    }
+
+    void updateBallisticsCoefs() noexcept
+    {
+        const double attackUs = lastAll ? std::min ((double)lastAttackUs, 50.0) : (double)lastAttackUs;
+        attackCoef = std::exp (-1.0 / (sampleRate * attackUs * 1.0e-6));
+        releaseCoef = releaseCoefFor (program);
+    }
+
+    void clearRunningState() noexcept
+    {
+        gainDb = 0.0;
+        program = 0.0;
+        inGain = inGainTarget;
+        outGain = outGainTarget;
+        releaseCounter = 0;
+        dcState[0] = {};
+        dcState[1] = {};
+        peakGrDb = 0.0f;
+    }
+
+    bool runningStateIsFinite() const noexcept
+    {
+        // Any NaN or Inf makes the sum non-finite; the values are far too small to overflow.
+        const double sum = gainDb + program + releaseCoef + inGain + outGain + dcState[0].dcIn + dcState[0].dcOut +
+                           dcState[1].dcIn + dcState[1].dcOut;
+        return std::isfinite (sum) && std::isfinite (peakGrDb);
+    }
+
+    void recoverFromNonFiniteState() noexcept
+    {
+        // Start over as prepare() would, but keep a meaningful peak for the meter.
+        const float keptPeakGrDb = std::isfinite (peakGrDb) ? peakGrDb : 0.0f;
+        clearRunningState();
+        updateBallisticsCoefs();
+        peakGrDb = keptPeakGrDb;
+    }
+
+    struct KneeShape
+    {
+        double width, halfWidth, invWidth, invTwoWidth;
+    };
+
+    struct KneePoint
+    {
+        double k;     // K(e)
+        double slope; // K'(e)
+    };
+
+    static KneePoint softKnee (double e, const KneeShape& shape) noexcept
+    {
+        if (e + e < -shape.width)
+            return {0.0, 0.0};
+
+        if (e + e > shape.width)
+            return {e, 1.0};
+
+        const double x = e + shape.halfWidth;
+        return {x * x * shape.invTwoWidth, x * shape.invWidth};
+    }
+
+    template <bool stereo> void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
+    {
+        // Everything the loop touches lives in locals so stores to the sample buffers
+        // cannot force reloads of members.
+        const double sc = smoothCoef;
+        const double inStep = (1.0 - sc) * inGainTarget;
+        const double outStep = (1.0 - sc) * outGainTarget;
+        const KneeShape shape{knee, knee * 0.5, 1.0 / knee, 1.0 / (2.0 * knee)};
+        const double ratioSlope = slope;
+        const double curveOver20 = curve / 20.0;
+        const double baseThreshold = threshold;
+        const double programThresholdDb = (double)voicing->programThresholdDb;
+        const double atk = attackCoef;
+        const double riseCoef = programRiseCoef;
+        const double fallCoef = programFallCoef;
+        const double drv = drive;
+        const double bs = bias;
+        const double tb = tanhBias;
+        const double norm = satNorm;
+        const double dcc = dcCoef;
+
+        double rel = releaseCoef;
+        double inG = inGain;
+        double outG = outGain;
+        double g0 = gainDb;
+        double prog = program;
+        int counter = releaseCounter;
+        double dcIn0 = dcState[0].dcIn, dcOut0 = dcState[0].dcOut;
+        double dcIn1 = dcState[1].dcIn, dcOut1 = dcState[1].dcOut;
+        float peak = peakGrDb;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            inG = sc * inG + inStep;
+
+            const double a = inG * (double)ch0[i];
+            [[maybe_unused]] const double b = stereo ? inG * (double)ch1[i] : a;
+            const double peakIn = stereo ? std::max (std::abs (a), std::abs (b)) : std::abs (a);
+
+            const double level = 20.0 * std::log10 (peakIn + 1.0e-6);
+            const double t = baseThreshold - programThresholdDb * prog;
+            const double levelOverThreshold = level - t;
+
+            const KneePoint k0 = softKnee (levelOverThreshold + g0, shape);
+            const double target = -(ratioSlope * k0.k * (1.0 + curveOver20 * k0.k));
+            const double coef = g0 > target ? atk : rel;
+            const double oneMinusCoef = 1.0 - coef;
+            const double pulled = coef * g0;
+
+            // Solve g = coef * g0 - (1 - coef) * S(L + g - T); a fixed step count bounds the cost.
+            double g = g0;
+
+            for (int step = 0; step < 4; ++step)
+            {
+                const KneePoint kn = softKnee (levelOverThreshold + g, shape);
+                const double amount = ratioSlope * kn.k * (1.0 + curveOver20 * kn.k);
+                const double amountSlope = ratioSlope * kn.slope * (1.0 + 2.0 * curveOver20 * kn.k);
+                const double f = g - pulled + oneMinusCoef * amount;
+                const double fPrime = 1.0 + oneMinusCoef * amountSlope;
+                g -= f / fPrime;
+            }
+
+            g = std::min (g, 0.0);
+
+            const double u = std::min (-g / 12.0, 1.0);
+            prog = u + (prog - u) * (u > prog ? riseCoef : fallCoef);
+
+            // The exp for the release is only worth paying every 32 samples.
+            if (counter >= 31)
+            {
+                rel = releaseCoefFor (prog);
+                counter = 0;
+            }
+            else
+            {
+                ++counter;
+            }
+
+            outG = sc * outG + outStep;
+            const double gr = std::exp (g * 0.11512925464970229);
+
+            const double s0 = (std::tanh (drv * a * gr + bs) - tb) * norm;
+            const double z0 = dcc * dcOut0 + s0 - dcIn0;
+            dcIn0 = s0;
+            dcOut0 = z0;
+            ch0[i] = (float)(outG * z0);
+
+            if constexpr (stereo)
+            {
+                const double s1 = (std::tanh (drv * b * gr + bs) - tb) * norm;
+                const double z1 = dcc * dcOut1 + s1 - dcIn1;
+                dcIn1 = s1;
+                dcOut1 = z1;
+                ch1[i] = (float)(outG * z1);
+            }
+
+            peak = std::max (peak, (float)-g);
+            g0 = g;
+        }
+
+        releaseCoef = rel;
+        inGain = inG;
+        outGain = outG;
+        gainDb = g0;
+        program = prog;
+        releaseCounter = counter;
+        dcState[0] = {dcIn0, dcOut0};
+
+        if constexpr (stereo)
+            dcState[1] = {dcIn1, dcOut1};
+
+        peakGrDb = peak;
+    }
+
+    const Voicing* voicing = &rivov;
+    double sampleRate = 48000.0;
+    float lastAttackUs = 200.0f;
+    float lastReleaseMs = 300.0f;
+    bool lastAll = false;
+    double slope = 3.0;
+    double knee = 4.0;
+    double threshold = -20.0;
+    double curve = 0.0;
+    double attackCoef = 0.0;
+    double releaseCoef = 0.0;
+    double programRiseCoef = 0.0;
+    double programFallCoef = 0.0;
+    double smoothCoef = 0.0;
+    double dcCoef = 0.0;
+    double drive = 1.0;
+    double bias = 0.0;
+    double satNorm = 1.0;
+    double tanhBias = 0.0;
+    double inGain = 1.0;
+    double inGainTarget = 1.0;
+    double outGain = 1.0;
+    double outGainTarget = 1.0;
+    double gainDb = 0.0;
+    double program = 0.0;
+    int releaseCounter = 0;
+    DcState dcState[2];
+    float peakGrDb = 0.0f;
+};
+
+} // namespace vuskcomp
