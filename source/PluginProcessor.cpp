@@ -47,15 +47,55 @@ juce::NormalisableRange<float> range (float start, float end, float interval, fl
     return { start, end, interval, skew, false };
 }
 
-/** A saved value that is not a number would reach the audio path as NaN; such a value is
-    dropped, so the parameter takes its default exactly as if the value were missing. */
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+/** A saved value that is not a finite number would reach the audio path as NaN; such a
+    value is dropped, so the parameter takes its default exactly as if the value were missing. */
 void dropNonFiniteValues (juce::ValueTree& tree)
 {
-    static const juce::Identifier valueId { "value" };
-
     for (auto child : tree)
-        if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
-            child.removeProperty (valueId, nullptr);
+        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+}
+
+/** A parameter missing from a restored document keeps its current value: it gets a child
+    holding that value, appended at the end, before the tree goes live. */
+void keepValuesOfMissingParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (withId == nullptr || tree.getChildWithProperty (idProperty, withId->paramID).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, withId->paramID, nullptr);
+        child.setProperty (valueProperty, withId->convertFrom0to1 (withId->getValue()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+/** True when no sample of the first numChannels channels is NaN or infinite. */
+bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    // x - x is 0 for every finite x and NaN otherwise; four sums keep the loop short.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+        const auto n = buffer.getNumSamples();
+        float sums[4] = {};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+                sums[k] += samples[i + k] - samples[i + k];
+        for (; i < n; ++i)
+            sums[0] += samples[i] - samples[i];
+        if (sums[0] + sums[1] + sums[2] + sums[3] != 0.0f)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -182,6 +222,15 @@ void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         processStretch (block.getSubBlock ((size_t) start, (size_t) length));
     }
 
+    // A NaN or infinite input sample would stay in the filters and the dry delay line for
+    // good (the compressor clears its own state); start them afresh so that the next block
+    // is clean again.
+    if (! isFinite (buffer, numChannels))
+    {
+        oversampling->reset();
+        mixer.reset();
+    }
+
     publishMeters (buffer, numChannels);
 }
 
@@ -234,6 +283,7 @@ void VuskCompAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     dropNonFiniteValues (tree);
+    keepValuesOfMissingParameters (tree, apvts);
     apvts.replaceState (tree);
 }
 

@@ -220,11 +220,11 @@ TEST (Processor, MeterFeedsHoldRunningMaxima)
     processInBlocks (*processor, silence, 480);
     EXPECT_EQ (processor->grPeakDb.exchange (0.0f), 0.0f) << "no compression, no reduction";
 
-    // Whole periods of a full-scale sine fill the block after the 49-sample delay.
-    auto tone = sine (2, 480 * 4, rate, 480.0, 1.0f);
+    // Whole periods (96 samples) of a full-scale sine fill the block after the 49-sample delay.
+    auto tone = sine (2, 480 * 4, rate, 500.0, 1.0f);
     processInBlocks (*processor, tone, 480);
     processor->outPeakPower.exchange (0.0f);
-    auto oneBlock = sine (2, 480, rate, 480.0, 1.0f);
+    auto oneBlock = sine (2, 480, rate, 500.0, 1.0f);
     processInBlocks (*processor, oneBlock, 480);
     EXPECT_NEAR (processor->outPeakPower.load(), 0.5f, 1.0e-3f);
 
@@ -234,7 +234,10 @@ TEST (Processor, MeterFeedsHoldRunningMaxima)
     processInBlocks (*processor, quiet, 480);
     EXPECT_NEAR (processor->outPeakPower.load(), 0.5f, 1.0e-3f);
 
+    quiet.clear();
+    processInBlocks (*processor, quiet, 480); // the delayed tail of the tone
     processor->outPeakPower.exchange (0.0f);
+    quiet.clear();
     processInBlocks (*processor, quiet, 480);
     EXPECT_EQ (processor->outPeakPower.load(), 0.0f);
 }

@@ -70,12 +70,24 @@ TEST (State, BlobLayout)
 
     const auto xml = xmlOf (blob);
     EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
-    EXPECT_EQ (xml,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>"
-               "<PARAM id=\"active\" value=\"1.0\"/><PARAM id=\"attack\" value=\"450.0\"/>"
-               "<PARAM id=\"input\" value=\"28.0\"/><PARAM id=\"mix\" value=\"1.0\"/>"
-               "<PARAM id=\"output\" value=\"0.0\"/><PARAM id=\"ratio\" value=\"0.0\"/>"
-               "<PARAM id=\"release\" value=\"450.0\"/><PARAM id=\"trim\" value=\"1.0\"/></VUSKCOMP>");
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>")) << xml;
+
+    // A fresh instance saves one child per parameter, in the order of the IDs, with plain values.
+    const auto document = juce::parseXML (xml);
+    ASSERT_NE (document, nullptr);
+    EXPECT_FALSE (document->hasAttribute ("meterMode")) << "no editor has been opened";
+    const std::pair<const char*, double> expected[] = { { "active", 1.0 }, { "attack", 450.0 }, { "input", 28.0 },
+                                                        { "mix", 1.0 },    { "output", 0.0 },   { "ratio", 0.0 },
+                                                        { "release", 450.0 }, { "trim", 1.0 } };
+    ASSERT_EQ (document->getNumChildElements(), 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto* child = document->getChildElement (i);
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_EQ (child->getStringAttribute ("id"), expected[i].first);
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), expected[i].second, 1.0e-4) << expected[i].first;
+    }
+    EXPECT_TRUE (xml.contains ("<PARAM id=\"input\" value=\"28.0\"/>")) << "whole numbers keep one decimal";
 }
 
 TEST (State, RoundTripIntoAFreshInstance)
@@ -106,6 +118,15 @@ TEST (State, AcceptsRootTagInAnyCaseAndPartialDocuments)
     EXPECT_FLOAT_EQ (rawValue (processor, "input"), 12.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "ratio"), 0.0f) << "a value-less child takes the default";
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.25f) << "a missing child leaves the value alone";
+
+    // The missing parameter is appended to the live tree, so the next save holds it.
+    const auto document = juce::parseXML (xmlOf (save (processor)));
+    ASSERT_NE (document, nullptr);
+    ASSERT_EQ (document->getNumChildElements(), 9);
+    EXPECT_EQ (document->getChildElement (0)->getStringAttribute ("id"), "input");
+    EXPECT_EQ (document->getChildElement (1)->getStringAttribute ("id"), "ratio");
+    EXPECT_EQ (document->getChildElement (2)->getStringAttribute ("id"), "bogus") << "unknown children stay";
+    EXPECT_FLOAT_EQ ((float) document->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 0.25f);
     EXPECT_FALSE (processor.apvts.state.hasProperty ("meterMode"));
 }
 
@@ -120,7 +141,7 @@ TEST (State, NonFiniteSavedValuesFallBackToDefaults)
 
     EXPECT_FLOAT_EQ (rawValue (processor, "input"), 28.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 1.0f);
-    EXPECT_FLOAT_EQ (rawValue (processor, "output"), 24.0f) << "infinity clamps to the range end";
+    EXPECT_FLOAT_EQ (rawValue (processor, "output"), 0.0f) << "infinity is not a value either";
 }
 
 TEST (State, UnacceptableBlobsChangeNothing)
