@@ -1,0 +1,273 @@
+#include "update/UpdateChecker.h"
+
+#include <limits>
+#include <optional>
+
+namespace
+{
+constexpr auto versionFilePath = "/plugins/versioni/vusk-comp-rivov.json";
+constexpr auto downloadPagePath = "/plugins/vusk-comp";
+
+juce::String serverAddress (const char* path)
+{
+    return juce::String ("https://") + UpdateChecker::serverHost + path;
+}
+
+/** The version split at its dots, after surrounding space and any leading v/V letters. */
+juce::StringArray versionComponents (const juce::String& version)
+{
+    juce::StringArray components;
+    components.addTokens (version.trim().trimCharactersAtStart ("vV"), ".", "");
+    return components;
+}
+
+bool isAsciiSpace (juce::juce_wchar c) noexcept
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/** Reads a component the way atoi does (leading space, optional sign, digits up to the
+    first other character, none giving 0), but saturates instead of overflowing, since the
+    text comes from the network. */
+int leadingInteger (const juce::String& component)
+{
+    auto p = component.getCharPointer();
+
+    while (isAsciiSpace (*p))
+        ++p;
+
+    const auto negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 magnitude = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = juce::jmin (limit, magnitude * 10 + (*p - '0'));
+
+    const auto value = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               value);
+}
+
+bool isForbiddenUrlCharacter (juce::juce_wchar c) noexcept
+{
+    return c <= ' ' || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == '\\'
+        || juce::CharacterFunctions::isWhitespace (c);
+}
+
+bool isHostNameCharacter (juce::juce_wchar c) noexcept
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) && c < 0x80;
+}
+
+bool isValidPort (const juce::String& port)
+{
+    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
+}
+
+/** host, host:port, [v6] or [v6]:port, with an optional user-info part before an @. */
+bool isValidAuthority (const juce::String& authority)
+{
+    const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
+
+    if (hostAndPort.startsWithChar ('['))
+    {
+        const auto closing = hostAndPort.indexOfChar (']');
+
+        if (closing < 2 || ! hostAndPort.substring (1, closing).containsOnly ("0123456789abcdefABCDEF:."))
+            return false;
+
+        const auto rest = hostAndPort.substring (closing + 1);
+        return rest.isEmpty() || (rest.startsWithChar (':') && isValidPort (rest.substring (1)));
+    }
+
+    const auto colon = hostAndPort.indexOfChar (':');
+    const auto host = colon < 0 ? hostAndPort : hostAndPort.substring (0, colon);
+
+    if (colon >= 0 && ! isValidPort (hostAndPort.substring (colon + 1)))
+        return false;
+
+    auto hasLetterOrDigit = false;
+
+    for (auto p = host.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (isHostNameCharacter (*p))
+            hasLetterOrDigit = true;
+        else if (*p != '-' && *p != '.' && *p != '_')
+            return false;
+    }
+
+    return hasLetterOrDigit;
+}
+} // namespace
+
+//==============================================================================
+juce::String UpdateChecker::defaultVersionFileUrl()
+{
+    return serverAddress (versionFilePath);
+}
+
+juce::String UpdateChecker::downloadPageUrl()
+{
+    return serverAddress (downloadPagePath);
+}
+
+UpdateChecker::UpdateChecker()
+    : juce::Thread ("VUSK ZARA update check")
+{
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    signalThreadShouldExit();
+    stopThread (stopTimeoutMs);
+}
+
+void UpdateChecker::setVersionFileUrl (const juce::URL& newUrl)
+{
+    jassert (! isThreadRunning());
+    versionFileUrl = newUrl;
+}
+
+//==============================================================================
+void UpdateChecker::run()
+{
+    // The version only ever comes from the owner, but a line break would still forge headers.
+    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                             .withConnectionTimeoutMs (connectionTimeoutMs)
+                             .withExtraHeaders ("User-Agent: VUSKCOMP/" + currentVersion.removeCharacters ("\r\n"))
+                             .withProgressCallback ([this] (int, int) { return ! threadShouldExit(); });
+
+    const auto stream = versionFileUrl.createInputStream (options);
+
+    if (threadShouldExit())
+        return;
+
+    if (stream == nullptr)
+    {
+        deliver (failure());
+        return;
+    }
+
+    juce::String body;
+    const auto complete = readBody (*stream, body);
+
+    if (threadShouldExit())
+        return;
+
+    deliver (complete ? parseResponse (body, currentVersion) : failure());
+}
+
+bool UpdateChecker::readBody (juce::InputStream& stream, juce::String& body)
+{
+    juce::MemoryOutputStream data;
+    char buffer[4096];
+
+    for (;;)
+    {
+        if (threadShouldExit())
+            return false;
+
+        const auto numRead = stream.read (buffer, (int) sizeof (buffer));
+
+        if (numRead <= 0)
+            break;
+
+        data.write (buffer, (size_t) numRead);
+
+        if (data.getDataSize() > (size_t) maxBodyBytes)
+            return false;
+    }
+
+    body = data.toString();
+    return true;
+}
+
+void UpdateChecker::deliver (const Result& result) const
+{
+    juce::MessageManager::callAsync ([callback = onResult, result]
+                                     {
+                                         if (callback != nullptr)
+                                             callback (result);
+                                     });
+}
+
+//==============================================================================
+UpdateChecker::Result UpdateChecker::failure()
+{
+    Result result;
+    result.failed = true;
+    result.url = downloadPageUrl();
+    return result;
+}
+
+UpdateChecker::Result UpdateChecker::parseResponse (const juce::String& body, const juce::String& currentVersion)
+{
+    const auto parsed = juce::JSON::parse (body);
+    const auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return failure();
+
+    Result result;
+    result.url = downloadPageUrl();
+
+    result.version = object->getProperty ("version").toString();
+    result.notes = object->getProperty ("notes").toString();
+
+    const auto sentUrl = object->getProperty ("url").toString();
+
+    if (isSafeDownloadUrl (sentUrl))
+        result.url = sentUrl;
+
+    if (result.version.isEmpty())
+        result.failed = true;
+    else
+        result.updateAvailable = isNewer (result.version, currentVersion);
+
+    return result;
+}
+
+bool UpdateChecker::isNewer (const juce::String& latest, const juce::String& current)
+{
+    const auto latestComponents = versionComponents (latest);
+    const auto currentComponents = versionComponents (current);
+    const auto count = juce::jmax (latestComponents.size(), currentComponents.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Out-of-range indices give an empty string, i.e. 0, for the shorter version.
+        const auto l = leadingInteger (latestComponents[i]);
+        const auto c = leadingInteger (currentComponents[i]);
+
+        if (l != c)
+            return l > c;
+    }
+
+    return false;
+}
+
+bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)
+{
+    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isForbiddenUrlCharacter (*p))
+            return false;
+
+    const auto schemeEnd = url.indexOf ("://");
+
+    if (schemeEnd < 0)
+        return false;
+
+    const auto scheme = url.substring (0, schemeEnd);
+
+    if (! scheme.equalsIgnoreCase ("http") && ! scheme.equalsIgnoreCase ("https"))
+        return false;
+
+    const auto afterScheme = url.substring (schemeEnd + 3);
+    const auto authorityEnd = afterScheme.indexOfAnyOf ("/?#");
+    return isValidAuthority (authorityEnd < 0 ? afterScheme : afterScheme.substring (0, authorityEnd));
+}
