@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The clickable update status text in the editor's footer: right-aligned, no frame. */
+class StatusLink final : public juce::Button
+{
+public:
+    StatusLink();
+    ~StatusLink() override;
+
+    void setStatus (juce::String newText, juce::Colour newColour);
+
+    const juce::String& getStatusText() const noexcept { return text; }
+    juce::Colour getStatusColour() const noexcept { return colour; }
+
+protected:
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    juce::String text { "CHECK FOR UPDATES" };
+    juce::Colour colour { 0xFF6D7176 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLink)
+};
