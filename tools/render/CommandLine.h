@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace vuskrender
+{
+
+/** One knob or switch setting as typed on the command line; the text is checked and
+    converted by the parameter itself (see ParameterText). */
+struct ParameterSetting final
+{
+    juce::String optionName;  // "--input"
+    juce::String parameterId; // "input"
+    juce::String text;        // "30"
+};
+
+struct RenderOptions final
+{
+    enum class Mode
+    {
+        render, // IN -> OUT
+        demo,   // built-in signal, one summary line
+        curve,  // static transfer curve picture
+        help
+    };
+
+    Mode mode = Mode::render;
+    juce::File inputFile, outputFile;
+    juce::File plotFile;      // --plot, empty when not asked for
+    juce::File curveFile;     // --curve
+    juce::File stateInFile;   // --state
+    juce::File stateOutFile;  // --save-state
+    std::vector<ParameterSetting> settings;
+    int blockSize = 512;
+    bool compensateLatency = true;
+    bool force = false;
+};
+
+/** Either the options or the reason they could not be read. */
+struct ParsedCommandLine final
+{
+    std::optional<RenderOptions> options;
+    juce::String error;
+};
+
+inline constexpr int minBlockSize = 1;
+inline constexpr int maxBlockSize = 65536;
+
+/** Reads the arguments (without the program name). Relative paths are resolved against
+    workingDirectory. Checks the shape of the command line only; parameter values are
+    checked against the parameters when they are applied. */
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+juce::String usageText();
+
+} // namespace vuskrender

@@ -1,0 +1,145 @@
+#include "LevelPlot.h"
+
+#include "PlotArea.h"
+#include "RenderStats.h"
+
+#include <cmath>
+
+namespace vuskrender
+{
+namespace
+{
+constexpr int imageWidth = 1400, imageHeight = 820;
+const juce::Colour inputColour { 0xFFB4B4AE };
+const juce::Colour outputColour { 0xFF1F5FBF };
+
+struct Column
+{
+    double startSeconds, endSeconds;
+    LevelHistory::Window window; // the largest readings within the column
+};
+
+/** Squeezes the history into at most maxColumns columns, keeping the peaks. */
+std::vector<Column> toColumns (const LevelHistory& history, int maxColumns)
+{
+    const auto& windows = history.getWindows();
+    const auto numWindows = (int) windows.size();
+    const auto numColumns = juce::jmin (numWindows, maxColumns);
+    std::vector<Column> columns;
+
+    for (int c = 0; c < numColumns; ++c)
+    {
+        const auto first = (int) ((juce::int64) c * numWindows / numColumns);
+        const auto last = (int) ((juce::int64) (c + 1) * numWindows / numColumns);
+        Column column { first * history.getWindowSeconds(),
+                        juce::jmin (history.getLengthSeconds(), last * history.getWindowSeconds()), {} };
+
+        for (int w = first; w < last; ++w)
+        {
+            column.window.inputPeak = juce::jmax (column.window.inputPeak, windows[(size_t) w].inputPeak);
+            column.window.outputPeak = juce::jmax (column.window.outputPeak, windows[(size_t) w].outputPeak);
+            column.window.gainReductionDb = juce::jmax (column.window.gainReductionDb, windows[(size_t) w].gainReductionDb);
+        }
+
+        columns.push_back (column);
+    }
+
+    return columns;
+}
+
+/** A filled step shape between the baseline and value(column). */
+template <typename Value>
+juce::Path stepShape (const PlotArea& area, const std::vector<Column>& columns, double baseline, Value&& value)
+{
+    juce::Path path;
+    if (columns.empty())
+        return path;
+
+    path.startNewSubPath (area.xToScreen (columns.front().startSeconds), area.yToScreen (baseline));
+    for (const auto& column : columns)
+    {
+        const auto y = area.yToScreen (value (column));
+        path.lineTo (area.xToScreen (column.startSeconds), y);
+        path.lineTo (area.xToScreen (column.endSeconds), y);
+    }
+    path.lineTo (area.xToScreen (columns.back().endSeconds), area.yToScreen (baseline));
+    path.closeSubPath();
+    return path;
+}
+
+juce::String secondsText (double seconds, double step)
+{
+    return juce::String (seconds + 0.0, step < 0.1 ? 2 : step < 1.0 ? 1 : 0); // no "-0.0"
+}
+
+PlotAxis timeAxis (double lengthSeconds)
+{
+    const auto length = juce::jmax (lengthSeconds, 0.01);
+    const auto step = niceStep (length, 10);
+    return { 0.0, length, step, "Time (s)", [step] (double v) { return secondsText (v, step); } };
+}
+} // namespace
+
+juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& title, const juce::String& subtitle)
+{
+    juce::Image image (juce::Image::RGB, imageWidth, imageHeight, true);
+    juce::Graphics g (image);
+    g.fillAll (plotstyle::page);
+
+    g.setColour (plotstyle::text);
+    g.setFont (plotstyle::font (24.0f, true));
+    g.drawText (title, 110, 14, imageWidth - 140, 30, juce::Justification::centredLeft, true);
+    g.setColour (plotstyle::dimText);
+    g.setFont (plotstyle::font (15.0f));
+    g.drawText (subtitle, 110, 46, imageWidth - 140, 22, juce::Justification::centredLeft, true);
+
+    const juce::Rectangle<float> levelBounds (110.0f, 92.0f, 1060.0f, 400.0f);
+    const juce::Rectangle<float> grBounds (110.0f, 520.0f, 1060.0f, 220.0f);
+    const auto columns = toColumns (history, (int) levelBounds.getWidth());
+
+    float loudest = 0.0f, deepestGrDb = 0.0f;
+    for (const auto& column : columns)
+    {
+        loudest = juce::jmax (loudest, column.window.inputPeak, column.window.outputPeak);
+        deepestGrDb = juce::jmax (deepestGrDb, column.window.gainReductionDb);
+    }
+
+    // Level panel: 60 dB down from the loudest peak, rounded up to 6 dB, never below 0 dBFS.
+    const auto topDb = juce::jmax (0.0, std::ceil (SignalStats::toDecibels (loudest) / 6.0) * 6.0);
+    const auto floorDb = topDb - 60.0;
+    const auto dbText = [] (double v) { return juce::String (juce::roundToInt (v)); };
+    const PlotArea levels (levelBounds, timeAxis (history.getLengthSeconds()),
+                           { floorDb, topDb, 6.0, "Peak level (dBFS)", dbText });
+
+    const auto levelDb = [floorDb] (float peak) { return juce::jmax (floorDb, SignalStats::toDecibels (peak)); };
+    levels.drawBackground (g, false);
+    g.setColour (inputColour.withAlpha (0.85f));
+    g.fillPath (stepShape (levels, columns, floorDb, [&] (const Column& c) { return levelDb (c.window.inputPeak); }));
+    g.setColour (outputColour.withAlpha (0.55f));
+    const auto outputShape = stepShape (levels, columns, floorDb, [&] (const Column& c) { return levelDb (c.window.outputPeak); });
+    g.fillPath (outputShape);
+    g.setColour (outputColour);
+    g.strokePath (outputShape, juce::PathStrokeType (1.2f));
+    levels.drawFrame (g);
+
+    // Gain-reduction panel: 0 dB at the top, reduction drawn downwards.
+    const auto grRange = juce::jmax (6.0, std::ceil (deepestGrDb / 3.0) * 3.0);
+    const PlotArea reduction (grBounds, timeAxis (history.getLengthSeconds()),
+                              { -grRange, 0.0, niceStep (grRange, 4), "Gain reduction (dB)", dbText });
+    reduction.drawBackground (g, true);
+    const auto grShape = stepShape (reduction, columns, 0.0, [] (const Column& c) { return -(double) c.window.gainReductionDb; });
+    g.setColour (plotstyle::blood.withAlpha (0.35f));
+    g.fillPath (grShape);
+    g.setColour (plotstyle::blood);
+    g.strokePath (grShape, juce::PathStrokeType (1.5f));
+    reduction.drawFrame (g);
+
+    drawLegend (g, { (float) imageWidth - 14.0f, levelBounds.getY() },
+                { { "Input", inputColour, false, true },
+                  { "Output", outputColour, false, true },
+                  { "Gain reduction", plotstyle::blood, false, true } });
+
+    return image;
+}
+
+} // namespace vuskrender

@@ -1,0 +1,304 @@
+#include "RenderTool.h"
+
+#include "AudioFiles.h"
+#include "CommandLine.h"
+#include "DemoSignal.h"
+#include "LevelPlot.h"
+#include "ParameterText.h"
+#include "PlotArea.h"
+#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "Renderer.h"
+#include "SafeOutputFile.h"
+#include "Summary.h"
+#include "TransferCurve.h"
+
+#include <memory>
+#include <vector>
+
+namespace vuskrender
+{
+namespace
+{
+const juce::String toolName { "vuskcomp-render" };
+
+/** Every file the run will write, checked before any work and committed after it. */
+class Outputs final
+{
+public:
+    Outputs (const RenderOptions& optionsToUse) : options (optionsToUse) {}
+
+    SafeOutputFile* add (const juce::File& file)
+    {
+        if (file == juce::File())
+            return nullptr;
+
+        files.push_back (std::make_unique<SafeOutputFile> (file));
+        return files.back().get();
+    }
+
+    juce::String check() const
+    {
+        juce::Array<juce::File> inputs;
+        if (options.inputFile != juce::File())
+            inputs.add (options.inputFile);
+        if (options.stateInFile != juce::File())
+            inputs.add (options.stateInFile);
+
+        for (const auto& file : files)
+        {
+            auto protectedFiles = inputs;
+            for (const auto& other : files)
+                if (other != file)
+                    protectedFiles.add (other->getTarget());
+
+            if (auto error = file->check (options.force, protectedFiles); error.isNotEmpty())
+                return error;
+        }
+
+        return {};
+    }
+
+    juce::String commitAll()
+    {
+        for (const auto& file : files)
+            if (auto error = file->commit (options.force); error.isNotEmpty())
+                return error;
+
+        return {};
+    }
+
+private:
+    const RenderOptions& options;
+    std::vector<std::unique_ptr<SafeOutputFile>> files;
+};
+
+class Run final
+{
+public:
+    Run (const RenderOptions& optionsToUse, std::ostream& outStream, std::ostream& errStream, bool showProgressBar)
+        : options (optionsToUse), out (outStream), err (errStream), showProgress (showProgressBar), outputs (options)
+    {
+    }
+
+    int execute()
+    {
+        // Settings first: a typo should cost nothing, not even a look at the files.
+        if (auto error = configure (processor, true); error.isNotEmpty())
+            return fail (error, lastConfigureErrorWasUsage ? exitBadUsage : exitFailure);
+
+        audioOut = options.mode == RenderOptions::Mode::render ? outputs.add (options.outputFile) : nullptr;
+        plotOut = outputs.add (options.plotFile);
+        curveOut = outputs.add (options.curveFile);
+        stateOut = outputs.add (options.stateOutFile);
+
+        if (auto error = outputs.check(); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        switch (options.mode)
+        {
+            case RenderOptions::Mode::demo: return renderDemo();
+            case RenderOptions::Mode::curve: return drawCurve();
+            case RenderOptions::Mode::render:
+            case RenderOptions::Mode::help: break;
+        }
+
+        return renderFile();
+    }
+
+private:
+    juce::String configure (VuskCompAudioProcessor& target, bool remember)
+    {
+        if (options.stateInFile != juce::File())
+            if (auto error = configureProcessor (target, options.stateInFile, {}); error.isNotEmpty())
+                return error;
+
+        auto error = applySettings (target.apvts, options.settings);
+        if (remember)
+            lastConfigureErrorWasUsage = error.isNotEmpty();
+        return error;
+    }
+
+    int fail (const juce::String& message, int code)
+    {
+        err << toolName << ": " << message << std::endl;
+        return code;
+    }
+
+    int renderFile()
+    {
+        auto input = files.openInput (options.inputFile);
+        if (input.reader == nullptr)
+            return fail (input.error, exitFailure);
+
+        auto& reader = *input.reader;
+        const auto format = files.chooseOutputFormat (options.outputFile, (int) reader.bitsPerSample,
+                                                      reader.usesFloatingPointData);
+        if (format.error.isNotEmpty())
+            return fail (format.error, exitFailure);
+
+        juce::String error;
+        auto writer = files.createWriter (format, audioOut->getTemporaryFile(), reader.sampleRate,
+                                          (int) reader.numChannels, error);
+        if (writer == nullptr)
+            return fail (error, exitFailure);
+
+        ReaderSource source (reader);
+        WriterSink sink (*writer);
+        RenderStats stats;
+        std::unique_ptr<LevelHistory> history;
+        if (plotOut != nullptr)
+            history = std::make_unique<LevelHistory> (reader.sampleRate, reader.lengthInSamples);
+
+        {
+            ProgressBar bar (err, showProgress);
+            error = Renderer (processor, { options.blockSize, options.compensateLatency })
+                        .render (source, sink, stats, history.get(), [&bar] (double done) { bar.update (done); });
+        }
+
+        writer.reset(); // finishes the file (header, FLAC's last frames) before it moves
+        if (error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        if (auto extraError = writeExtras (history.get(), options.inputFile.getFileName()); extraError.isNotEmpty())
+            return fail (extraError, exitFailure);
+
+        if (error = outputs.commitAll(); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        out << "read:           " << options.inputFile.getFullPathName() << " (" << AudioFiles::describe (reader) << ")\n"
+            << "wrote:          " << options.outputFile.getFullPathName() << " (" << format.describe() << ")\n"
+            << "settings:       " << describeSettings (processor) << "\n"
+            << formatSummary (stats, options.compensateLatency) << std::endl;
+
+        reportClipping (stats, format);
+        return exitSuccess;
+    }
+
+    void reportClipping (const RenderStats& stats, const AudioFiles::OutputFormat& format)
+    {
+        const auto over = stats.output.getNumOverFullScale();
+        if (over > 0 && ! format.isFloat)
+            err << toolName << ": warning: " << over << " output samples went past full scale and were clipped in the "
+                << format.describe() << " file; lower --output or write a .wav from a float input" << std::endl;
+    }
+
+    int renderDemo()
+    {
+        constexpr double demoRate = 48000.0;
+        const auto signal = makeDemoSignal (demoRate);
+        BufferSource source (signal, demoRate);
+        BufferSink sink;
+        RenderStats stats;
+        std::unique_ptr<LevelHistory> history;
+        if (plotOut != nullptr)
+            history = std::make_unique<LevelHistory> (demoRate, signal.getNumSamples());
+
+        if (auto error = Renderer (processor, { options.blockSize, options.compensateLatency })
+                             .render (source, sink, stats, history.get());
+            error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        if (auto error = writeExtras (history.get(), "demo"); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        if (auto error = outputs.commitAll(); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        out << formatDemoLine (stats) << std::endl;
+        return exitSuccess;
+    }
+
+    int drawCurve()
+    {
+        juce::String error;
+        const auto curves = measureTransferCurves ([this] (VuskCompAudioProcessor& p) { return configure (p, false); }, error);
+        if (error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        const auto image = drawTransferCurves (curves, "VUSK ZARA DEVAZ static transfer curve",
+                                               "at " + settingsWithoutRatio() + "; steady 1 kHz sine at 48 kHz");
+        const auto png = encodePng (image);
+
+        if (error = curveOut->writeData (png.getData(), png.getSize()); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        if (error = writeExtras (nullptr, {}); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        if (error = outputs.commitAll(); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        out << "wrote " << options.curveFile.getFullPathName() << std::endl;
+        return exitSuccess;
+    }
+
+    juce::String settingsWithoutRatio()
+    {
+        juce::StringArray all, parts;
+        all.addTokens (describeSettings (processor), ",", {});
+        all.trim();
+
+        for (const auto& part : all)
+            if (! part.startsWith ("Ratio "))
+                parts.add (part);
+
+        return parts.joinIntoString (", ");
+    }
+
+    /** The plot and the saved state, into their temporary files. */
+    juce::String writeExtras (const LevelHistory* history, const juce::String& sourceName)
+    {
+        if (plotOut != nullptr && history != nullptr)
+        {
+            const auto png = encodePng (drawLevelPlot (*history, "VUSK ZARA DEVAZ: " + sourceName, describeSettings (processor)));
+            if (auto error = plotOut->writeData (png.getData(), png.getSize()); error.isNotEmpty())
+                return error;
+        }
+
+        if (stateOut != nullptr)
+        {
+            const auto blob = saveState (processor);
+            if (auto error = stateOut->writeData (blob.getData(), blob.getSize()); error.isNotEmpty())
+                return error;
+        }
+
+        return {};
+    }
+
+    const RenderOptions& options;
+    std::ostream& out;
+    std::ostream& err;
+    const bool showProgress;
+    VuskCompAudioProcessor processor;
+    AudioFiles files;
+    Outputs outputs;
+    SafeOutputFile* audioOut = nullptr;
+    SafeOutputFile* plotOut = nullptr;
+    SafeOutputFile* curveOut = nullptr;
+    SafeOutputFile* stateOut = nullptr;
+    bool lastConfigureErrorWasUsage = false;
+};
+} // namespace
+
+int runRenderTool (const juce::StringArray& arguments, const juce::File& workingDirectory, std::ostream& out,
+                   std::ostream& err, bool showProgress)
+{
+    const auto parsed = parseCommandLine (arguments, workingDirectory);
+
+    if (! parsed.options.has_value())
+    {
+        err << toolName << ": " << parsed.error << std::endl;
+        return exitBadUsage;
+    }
+
+    if (parsed.options->mode == RenderOptions::Mode::help)
+    {
+        out << usageText();
+        return exitSuccess;
+    }
+
+    return Run (*parsed.options, out, err, showProgress).execute();
+}
+
+} // namespace vuskrender

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace vuskrender
+{
+
+/** Where the renderer takes its input from: a file, or a buffer in memory. */
+class SampleSource
+{
+public:
+    virtual ~SampleSource() = default;
+    virtual juce::int64 getLengthInSamples() const = 0;
+    virtual int getNumChannels() const = 0;
+    virtual double getSampleRate() const = 0;
+
+    /** Fills the first numSamples of dest with the samples from startSample on. */
+    virtual bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) = 0;
+};
+
+/** Where the renderer puts its output. */
+class SampleSink
+{
+public:
+    virtual ~SampleSink() = default;
+    virtual bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) = 0;
+};
+
+class ReaderSource final : public SampleSource
+{
+public:
+    explicit ReaderSource (juce::AudioFormatReader& readerToUse) : reader (readerToUse) {}
+
+    juce::int64 getLengthInSamples() const override { return reader.lengthInSamples; }
+    int getNumChannels() const override { return (int) reader.numChannels; }
+    double getSampleRate() const override { return reader.sampleRate; }
+    bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+
+private:
+    juce::AudioFormatReader& reader;
+};
+
+class BufferSource final : public SampleSource
+{
+public:
+    BufferSource (const juce::AudioBuffer<float>& bufferToRead, double sampleRateOfBuffer)
+        : buffer (bufferToRead), sampleRate (sampleRateOfBuffer)
+    {
+    }
+
+    juce::int64 getLengthInSamples() const override { return buffer.getNumSamples(); }
+    int getNumChannels() const override { return buffer.getNumChannels(); }
+    double getSampleRate() const override { return sampleRate; }
+    bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+
+private:
+    const juce::AudioBuffer<float>& buffer;
+    double sampleRate;
+};
+
+class WriterSink final : public SampleSink
+{
+public:
+    explicit WriterSink (juce::AudioFormatWriter& writerToUse) : writer (writerToUse) {}
+    bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) override;
+
+private:
+    juce::AudioFormatWriter& writer;
+};
+
+/** Collects everything written, for the demo and for tests. */
+class BufferSink final : public SampleSink
+{
+public:
+    bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) override;
+    int getNumWritten() const noexcept { return numWritten; }
+
+    /** Everything written so far, exactly as long as what was written. */
+    juce::AudioBuffer<float> takeBuffer();
+
+private:
+    juce::AudioBuffer<float> buffer;
+    int numWritten = 0;
+};
+
+} // namespace vuskrender
