@@ -1,5 +1,7 @@
 #include "SampleStreams.h"
 
+#include <cmath>
+
 namespace vuskrender
 {
 
@@ -19,9 +21,36 @@ bool BufferSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample
     return true;
 }
 
+int WriterSink::toLeftAlignedInt (float sample, int bitsPerSample) noexcept
+{
+    const auto scale = (double) (1LL << (bitsPerSample - 1));
+    const auto value = juce::jlimit (-scale, scale - 1.0, std::round ((double) sample * scale));
+    return (int) ((juce::int64) value * (1LL << (32 - bitsPerSample)));
+}
+
 bool WriterSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
 {
-    return writer.writeFromAudioSampleBuffer (source, startSample, numSamples);
+    if (writer.isFloatingPoint())
+        return writer.writeFromAudioSampleBuffer (source, startSample, numSamples);
+
+    const auto bits = writer.getBitsPerSample();
+    scratch.resize ((size_t) source.getNumChannels());
+    std::vector<const int*> channels;
+
+    for (int ch = 0; ch < source.getNumChannels(); ++ch)
+    {
+        auto& ints = scratch[(size_t) ch];
+        ints.resize ((size_t) numSamples);
+        const auto* samples = source.getReadPointer (ch, startSample);
+
+        for (int i = 0; i < numSamples; ++i)
+            ints[(size_t) i] = toLeftAlignedInt (samples[i], bits);
+
+        channels.push_back (ints.data());
+    }
+
+    channels.push_back (nullptr); // the writers expect a null-terminated list
+    return writer.write (channels.data(), numSamples);
 }
 
 bool BufferSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <vector>
+
 namespace vuskrender
 {
 
@@ -58,14 +60,23 @@ private:
     double sampleRate;
 };
 
+/** Writes through a format writer. Integer formats get samples scaled by 2^(bits-1), the
+    same scale the readers use, so audio that passes unchanged comes back bit for bit
+    (JUCE's own float-to-int path scales by 2^31-1 and loses one step on loud positive
+    samples). */
 class WriterSink final : public SampleSink
 {
 public:
     explicit WriterSink (juce::AudioFormatWriter& writerToUse) : writer (writerToUse) {}
     bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) override;
 
+    /** One sample as the left-aligned 32-bit integer that the writers take for a file of
+        the given depth: rounded, clipped to the depth's range. */
+    static int toLeftAlignedInt (float sample, int bitsPerSample) noexcept;
+
 private:
     juce::AudioFormatWriter& writer;
+    std::vector<std::vector<int>> scratch;
 };
 
 /** Collects everything written, for the demo and for tests. */

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "RenderTool.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace rendertest
+{
+
+/** A fresh folder per test, removed afterwards. */
+class ScratchFolder final
+{
+public:
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vuskrender-test", {}))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    juce::File operator() (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& get() const noexcept { return folder; }
+
+    /** Everything in the folder, hidden files included, so leftovers cannot hide. */
+    juce::StringArray listing() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    }
+
+private:
+    juce::File folder;
+};
+
+struct ToolResult
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+inline ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, bool showProgress = false)
+{
+    std::ostringstream out, err;
+    ToolResult result;
+    result.exitCode = vuskrender::runRenderTool (arguments, workingDirectory, out, err, showProgress);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+struct AudioFileContents
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    bool isFloat = false;
+    juce::String formatName;
+};
+
+inline juce::AudioFormatManager& formats()
+{
+    static juce::AudioFormatManager manager;
+    if (manager.getNumKnownFormats() == 0)
+        manager.registerBasicFormats();
+    return manager;
+}
+
+/** Writes a file in the format its extension names; 32 bits in a WAV are float. */
+inline void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
+{
+    file.deleteFile();
+    auto* format = formats().findFormatForFileExtension (file.getFileExtension());
+    ASSERT_NE (format, nullptr) << file.getFileExtension();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr) << file.getFullPathName() << " " << bits;
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+inline AudioFileContents readAudioFile (const juce::File& file)
+{
+    AudioFileContents contents;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return contents;
+    }
+
+    contents.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    contents.sampleRate = reader->sampleRate;
+    contents.bitsPerSample = (int) reader->bitsPerSample;
+    contents.isFloat = reader->usesFloatingPointData;
+    contents.formatName = reader->getFormatName();
+    return contents;
+}
+
+/** Noise quantised to the file's bit depth, so a lossless pass comes back bit for bit. */
+inline juce::AudioBuffer<float> quantisedNoise (int channels, int numSamples, int bits, float amplitude, juce::int64 seed = 7)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    const auto steps = bits >= 32 ? 0.0 : std::pow (2.0, bits - 1);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto value = (double) amplitude * (2.0 * random.nextDouble() - 1.0);
+            if (steps > 0.0)
+                value = std::round (value * steps) / steps;
+            buffer.setSample (ch, i, (float) value);
+        }
+
+    return buffer;
+}
+
+} // namespace rendertest
