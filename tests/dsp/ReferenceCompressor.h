@@ -1,0 +1,212 @@
+#pragma once
+
+#include "dsp/Compressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vuskcomp::reference
+{
+
+/** The compressor's algorithm written out plainly, step by step, in double precision, with
+    no precomputed shortcuts, no loop hoisting and no approximations. It is slow on purpose:
+    it is what the optimised vuskcomp::Compressor is held to, sample for sample. */
+class ReferenceCompressor final
+{
+public:
+    void setParams (const Params& p)
+    {
+        const Voicing& v = rivov;
+        all = p.ratioIndex == 4;
+
+        double thresholdOffset = 0.0, curveFactor = 1.0, driveFactor = 1.0, biasFactor = 1.0;
+
+        if (all)
+        {
+            slope = v.allSlope;
+            knee = 1.0;
+            thresholdOffset = 2.0;
+            curveFactor = 2.0;
+            driveFactor = 2.8;
+            biasFactor = 1.6;
+        }
+        else
+        {
+            const double ratioMinusOne[] { 3.0, 7.0, 11.0, 19.0 };
+            slope = ratioMinusOne[std::clamp (p.ratioIndex, 0, 3)];
+            knee = v.kneeDb;
+        }
+
+        inGainTarget = dbToGain ((double) p.inputDb + (double) v.thresholdDb - (double) v.inputOffsetDb);
+        outGainTarget = dbToGain ((double) p.outputDb);
+
+        if (p.autoTrim)
+            outGainTarget = outGainTarget / inGainTarget;
+
+        threshold = (double) v.thresholdDb - thresholdOffset;
+        curve = curveFactor * (double) v.ratioCurve;
+        drive = driveFactor * (double) v.driveAmount * 0.075 / dbToGain (threshold + 6.0);
+        bias = biasFactor * (double) v.asymmetry;
+        tanhBias = std::tanh (bias);
+        satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
+
+        if (p.attackUs != attackUs || p.releaseMs != releaseMs || all != coefsForAll)
+        {
+            attackUs = p.attackUs;
+            releaseMs = p.releaseMs;
+            coefsForAll = all;
+            computeAttackAndRelease();
+        }
+    }
+
+    void prepare (double newSampleRate)
+    {
+        fs = newSampleRate;
+        smoothCoef = std::exp (-1.0 / (0.02 * fs));
+        dcCoef = 1.0 - 31.4159265358979 / fs;
+        programRiseCoef = std::exp (-1.0 / (0.5 * fs));
+        programFallCoef = std::exp (-1.0 / (2.0 * fs));
+        computeAttackAndRelease();
+
+        gainDb = 0.0;
+        program = 0.0;
+        inGain = inGainTarget;
+        outGain = outGainTarget;
+        releaseCounter = 0;
+        dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0;
+        peakGrDb = 0.0f;
+    }
+
+    void process (float* ch0, float* ch1, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            processSample (ch0 + i, ch1 != nullptr ? ch1 + i : nullptr);
+
+        if (std::abs (gainDb) < 1.0e-9)
+            gainDb = 0.0;
+
+        if (program < 1.0e-9)
+            program = 0.0;
+    }
+
+    float takePeakGrDb()
+    {
+        const auto peak = peakGrDb;
+        peakGrDb = 0.0f;
+        return peak;
+    }
+
+    double getGainDb() const { return gainDb; }
+    double getProgram() const { return program; }
+
+private:
+    static double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
+
+    double kneeCurve (double e) const
+    {
+        if (2.0 * e < -knee)
+            return 0.0;
+        if (2.0 * e > knee)
+            return e;
+        return (e + knee / 2.0) * (e + knee / 2.0) / (2.0 * knee);
+    }
+
+    double kneeCurveSlope (double e) const
+    {
+        if (2.0 * e < -knee)
+            return 0.0;
+        if (2.0 * e > knee)
+            return 1.0;
+        return (e + knee / 2.0) / knee;
+    }
+
+    double amount (double e) const { return slope * kneeCurve (e) * (1.0 + curve * kneeCurve (e) / 20.0); }
+
+    double amountSlope (double e) const
+    {
+        return slope * kneeCurveSlope (e) * (1.0 + 2.0 * curve * kneeCurve (e) / 20.0);
+    }
+
+    void computeAttackAndRelease()
+    {
+        const double attack = coefsForAll ? std::min ((double) attackUs, 50.0) : (double) attackUs;
+        attackCoef = std::exp (-1.0 / (fs * attack * 1.0e-6));
+        computeRelease();
+    }
+
+    void computeRelease()
+    {
+        const double m = coefsForAll ? 1.5 : 1.0;
+        const double factor = (double) rivov.releaseBase + (double) rivov.releaseProgram * program * m;
+        releaseCoef = std::exp (-1.0 / (fs * (double) releaseMs * 0.001 * factor));
+    }
+
+    double saturate (double x, int channel)
+    {
+        const double s = (std::tanh (drive * x + bias) - tanhBias) * satNorm;
+        const double z = dcCoef * dcOut[channel] + s - dcIn[channel];
+        dcIn[channel] = s;
+        dcOut[channel] = z;
+        return z;
+    }
+
+    void processSample (float* sample0, float* sample1)
+    {
+        inGain = smoothCoef * inGain + (1.0 - smoothCoef) * inGainTarget;
+
+        const double a = inGain * (double) *sample0;
+        const double b = sample1 != nullptr ? inGain * (double) *sample1 : a;
+        const double level = 20.0 * std::log10 (std::max (std::abs (a), std::abs (b)) + 1.0e-6);
+        const double t = threshold - (double) rivov.programThresholdDb * program;
+
+        const double previous = gainDb;
+        const double target = -amount (level + previous - t);
+        const double coef = previous > target ? attackCoef : releaseCoef;
+
+        double g = previous;
+        for (int step = 0; step < 4; ++step)
+        {
+            const double f = g - coef * previous + (1.0 - coef) * amount (level + g - t);
+            const double fPrime = 1.0 + (1.0 - coef) * amountSlope (level + g - t);
+            g = g - f / fPrime;
+        }
+        gainDb = std::min (g, 0.0);
+
+        const double u = std::min (-gainDb / 12.0, 1.0);
+        program = u + (program - u) * (u > program ? programRiseCoef : programFallCoef);
+
+        if (releaseCounter >= 31)
+        {
+            computeRelease();
+            releaseCounter = 0;
+        }
+        else
+        {
+            ++releaseCounter;
+        }
+
+        outGain = smoothCoef * outGain + (1.0 - smoothCoef) * outGainTarget;
+        const double gr = std::exp (gainDb * 0.11512925464970229);
+
+        *sample0 = (float) (outGain * saturate (a * gr, 0));
+        if (sample1 != nullptr)
+            *sample1 = (float) (outGain * saturate (b * gr, 1));
+
+        peakGrDb = std::max (peakGrDb, (float) -gainDb);
+    }
+
+    double fs = 48000.0;
+    float attackUs = 200.0f, releaseMs = 300.0f;
+    bool coefsForAll = false, all = false;
+    double slope = 3.0, knee = 4.0, threshold = -20.0, curve = 0.0;
+    double attackCoef = 0.0, releaseCoef = 0.0, programRiseCoef = 0.0, programFallCoef = 0.0;
+    double smoothCoef = 0.0, dcCoef = 0.0;
+    double drive = 1.0, bias = 0.0, satNorm = 1.0, tanhBias = 0.0;
+    double inGain = 1.0, inGainTarget = 1.0, outGain = 1.0, outGainTarget = 1.0;
+    double gainDb = 0.0, program = 0.0;
+    int releaseCounter = 0;
+    double dcIn[2] {}, dcOut[2] {};
+    float peakGrDb = 0.0f;
+};
+
+} // namespace vuskcomp::reference
