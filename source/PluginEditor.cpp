@@ -9,6 +9,7 @@
 namespace
 {
 const juce::Identifier meterModeId { "meterMode" };
+constexpr auto autoCheckKey = "autoCheckUpdates";
 const juce::String productName { "VUSK ZARA DEVAZ" };
 const juce::String productVersion { "1.0.0" };
 
@@ -35,7 +36,7 @@ void placeKnob (juce::Rectangle<int> column, juce::Label& label, juce::Slider& s
 } // namespace
 
 //==============================================================================
-VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcessor& p)
+VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcessor& p, Environment environment)
     : AudioProcessorEditor (&p),
       audioProcessor (p),
       theme (lookAndFeel.getTheme())
@@ -60,10 +61,17 @@ VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcess
 
     logo = juce::ImageCache::getFromMemory (BinaryData::VUSK_LOGO_RED_png, BinaryData::VUSK_LOGO_RED_pngSize);
 
-    // The update check's set-up (settings file, status link, AUTO toggle) goes here.
+    openSettings (environment);
+    setUpUpdateWidgets();
+
+    if (! environment.versionFileUrl.isEmpty())
+        updateChecker.setVersionFileUrl (environment.versionFileUrl);
 
     setSize (editorWidth, editorHeight);
     startTimerHz (30);
+
+    if (autoCheckButton.getToggleState())
+        startUpdateCheck();
 }
 
 VuskCompAudioProcessorEditor::~VuskCompAudioProcessorEditor()
@@ -164,6 +172,108 @@ void VuskCompAudioProcessorEditor::setUpMeter()
 }
 
 //==============================================================================
+juce::PropertiesFile::Options VuskCompAudioProcessorEditor::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.filenameSuffix = "settings";
+    options.folderName = "VUSK";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void VuskCompAudioProcessorEditor::openSettings (const Environment& environment)
+{
+    const auto options = settingsOptions();
+    settings = environment.settingsFile == juce::File()
+                   ? std::make_unique<juce::PropertiesFile> (options)
+                   : std::make_unique<juce::PropertiesFile> (environment.settingsFile, options);
+}
+
+void VuskCompAudioProcessorEditor::setUpUpdateWidgets()
+{
+    addAndMakeVisible (statusLink);
+    statusLink.setStatus ("CHECK FOR UPDATES", theme.textDim);
+    statusLink.onClick = [this] { statusLinkClicked(); };
+
+    autoCheckButton.setTooltip ("Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin.");
+    autoCheckButton.setToggleState (settings->getBoolValue (autoCheckKey, true), juce::dontSendNotification);
+    autoCheckButton.onClick = [this]
+    {
+        // Written at once: another instance may open its editor before the save timer fires.
+        settings->setValue (autoCheckKey, autoCheckButton.getToggleState());
+        settings->saveIfNeeded();
+    };
+    addAndMakeVisible (autoCheckButton);
+}
+
+void VuskCompAudioProcessorEditor::startUpdateCheck()
+{
+    statusLink.setStatus ("CHECKING...", theme.textDim);
+
+    if (updateCheckPending)
+        return; // the running check will deliver its result
+
+    // The last check has delivered, but its thread may not have quite ended yet; without
+    // this wait a quick click would be swallowed and leave the status at "CHECKING...".
+    if (! updateChecker.waitForThreadToExit (UpdateChecker::stopTimeoutMs))
+        return;
+
+    updateChecker.currentVersion = productVersion;
+    // The result may arrive after the editor has gone; the safe pointer then reads null.
+    updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (UpdateChecker::Result result)
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->showUpdateResult (result);
+    };
+
+    updateCheckPending = true;
+    updateChecker.startThread (juce::Thread::Priority::background);
+}
+
+void VuskCompAudioProcessorEditor::showUpdateResult (const UpdateChecker::Result& result)
+{
+    updateCheckPending = false;
+    lastUpdateResult = result;
+
+    if (result.failed)
+    {
+        statusLink.setStatus ("CHECK FAILED - RETRY", theme.textDim);
+        statusLink.setTooltip ("Non sono riuscito a contattare il server degli aggiornamenti. Clicca per riprovare.");
+    }
+    else if (result.updateAvailable)
+    {
+        statusLink.setStatus ("UPDATE AVAILABLE: v" + result.version, vuskcolour::blood);
+        statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String ("Clicca per scaricare."));
+    }
+    else
+    {
+        statusLink.setStatus ("UP TO DATE", theme.textDim);
+        statusLink.setTooltip ("Stai usando l'ultima versione. Clicca per ricontrollare.");
+    }
+}
+
+void VuskCompAudioProcessorEditor::statusLinkClicked()
+{
+    if (! lastUpdateResult.updateAvailable || lastUpdateResult.url.isEmpty())
+    {
+        startUpdateCheck();
+        return;
+    }
+
+    // The checker already vets the server's address; checked again here because whatever
+    // passes goes straight to the browser.
+    const auto& url = lastUpdateResult.url;
+    openUrl (juce::URL (UpdateChecker::isSafeDownloadUrl (url) ? url : UpdateChecker::downloadPageUrl()));
+}
+
+//==============================================================================
 void VuskCompAudioProcessorEditor::timerCallback()
 {
     const auto grDb = audioProcessor.grPeakDb.exchange (0.0f);
@@ -213,8 +323,13 @@ void VuskCompAudioProcessorEditor::resized()
 
     area.reduce (16, 0);
     footerArea = area.removeFromBottom (30);
-    // The footer's right end (a 210 px status link, a 10 px gap, the 68 px AUTO toggle,
-    // each 18 px high and centred) is laid out together with the update check.
+
+    {
+        auto footer = footerArea;
+        statusLink.setBounds (footer.removeFromRight (210).withSizeKeepingCentre (210, 18));
+        footer.removeFromRight (10);
+        autoCheckButton.setBounds (footer.removeFromRight (68).withSizeKeepingCentre (68, 18));
+    }
 
     auto body = area;
     body.removeFromTop (12);

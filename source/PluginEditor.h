@@ -3,10 +3,14 @@
 #include "PluginProcessor.h"
 #include "gui/LookAndFeel.h"
 #include "gui/PowerSwitch.h"
+#include "gui/StatusLink.h"
 #include "gui/VuMeter.h"
+#include "update/UpdateChecker.h"
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,8 +19,22 @@ class VuskCompAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                            public juce::Timer
 {
 public:
-    explicit VuskCompAudioProcessorEditor (VuskCompAudioProcessor&);
+    /** What the editor reaches outside the plug-in. A default-constructed one is what hosts
+        get: the per-user settings file and the real update server. Tests and tools hand in
+        a file and a server of their own, so they never touch either. */
+    struct Environment
+    {
+        /** The settings file to use; when it is the default File(), the per-user one. */
+        juce::File settingsFile;
+        /** Where the version file is fetched from; when empty, the update server. */
+        juce::URL versionFileUrl;
+    };
+
+    explicit VuskCompAudioProcessorEditor (VuskCompAudioProcessor&, Environment environment = {});
     ~VuskCompAudioProcessorEditor() override;
+
+    /** How the per-user settings file is named and placed; its only key is "autoCheckUpdates". */
+    static juce::PropertiesFile::Options settingsOptions();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -48,6 +66,12 @@ private:
     void setUpRatioButtons();
     void setUpSwitches();
     void setUpMeter();
+
+    void openSettings (const Environment& environment);
+    void setUpUpdateWidgets();
+    void startUpdateCheck();
+    void showUpdateResult (const UpdateChecker::Result& result);
+    void statusLinkClicked();
 
     // Members are built in this order and destroyed in reverse: every attachment goes
     // before the control it binds, and every component before the look-and-feel.
@@ -84,8 +108,18 @@ private:
     juce::Rectangle<int> rightEar;
     juce::Rectangle<int> footerArea;
 
-    // The update check's members (settings file, checker, last result, status link and
-    // the AUTO toggle) belong here, between the rectangles and the tooltip window.
+    // Declared before the checker, so that a running check has ended before the file closes.
+    std::unique_ptr<juce::PropertiesFile> settings;
+    UpdateChecker updateChecker;
+    UpdateChecker::Result lastUpdateResult;
+    // True from starting a check until its result has been shown: the checker's thread may
+    // still be unwinding for a moment after it posted the result.
+    bool updateCheckPending = false;
+    StatusLink statusLink;
+    juce::ToggleButton autoCheckButton { "AUTO" };
+
+    /** Opens the download page; the system's web browser unless a test replaces it. */
+    std::function<void (const juce::URL&)> openUrl { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
 
     juce::TooltipWindow tooltipWindow { this };
 
