@@ -238,7 +238,7 @@ TEST_F (EditorTest, MeterModeSurvivesReopeningAndTravelsWithTheState)
     auto restored = testhelpers::makePrepared();
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
     {
-        VuskCompAudioProcessorEditor other (*restored);
+        VuskCompAudioProcessorEditor other (*restored, environment());
         EXPECT_TRUE (Access::outButton (other).getToggleState());
         EXPECT_EQ (Access::vuMeter (other).getMode(), VuMeter::outputLevel);
 
@@ -246,7 +246,7 @@ TEST_F (EditorTest, MeterModeSurvivesReopeningAndTravelsWithTheState)
     }
 
     // And back: the GR choice is what the next editor of that instance opens with.
-    VuskCompAudioProcessorEditor reopened (*restored);
+    VuskCompAudioProcessorEditor reopened (*restored, environment());
     EXPECT_TRUE (Access::grButton (reopened).getToggleState());
     EXPECT_EQ (Access::vuMeter (reopened).getMode(), VuMeter::gainReduction);
 }

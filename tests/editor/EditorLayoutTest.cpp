@@ -28,6 +28,9 @@ std::map<juce::Component*, Rect> expectedChildBounds (VuskCompAudioProcessorEdit
         { &Access::trimButton (e), { 734, 309, 84, 28 } },
         { &Access::mixKnob (e).label, { 822, 274, 84, 14 } },
         { &Access::mixKnob (e).slider, { 822, 290, 84, 82 } },
+        // Centred in the 30 px footer: 6 px above and below.
+        { &Access::statusLink (e), { 708, 396, 210, 18 } },
+        { &Access::autoCheckButton (e), { 630, 396, 68, 18 } },
     };
 
     // 248 px of content over five buttons: rows 49 px apart, 3 px left empty at the bottom.

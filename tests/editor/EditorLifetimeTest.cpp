@@ -97,6 +97,10 @@ void openAndClose (VuskCompAudioProcessor& processor, int openForMs)
 
 TEST (EditorLifetime, OpeningAndClosingWhileAudioRunsLeaksNothing)
 {
+    // Opened the host's way, the editor uses the per-user settings file: kept private here.
+    editortest::ScopedPrivateHome home;
+    ASSERT_TRUE (editortest::switchOffAutoCheckIn (home));
+
     auto processor = testhelpers::makePrepared();
     AudioThread audio (*processor);
 
@@ -125,6 +129,9 @@ TEST (EditorLifetime, OpeningAndClosingWhileAudioRunsLeaksNothing)
 
 TEST (EditorLifetime, ClosingWithUpdatesStillQueuedIsSafe)
 {
+    editortest::ScopedPrivateHome home;
+    ASSERT_TRUE (editortest::switchOffAutoCheckIn (home));
+
     auto processor = testhelpers::makePrepared();
     AudioThread audio (*processor);
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace juce::detail
 {
@@ -39,6 +41,11 @@ struct EditorTestAccess
     static juce::Rectangle<int> rightEar (const Editor& e) { return e.rightEar; }
     static juce::Rectangle<int> headerArea (const Editor& e) { return e.headerArea; }
     static juce::Rectangle<int> footerArea (const Editor& e) { return e.footerArea; }
+    static UpdateChecker& updateChecker (Editor& e) { return e.updateChecker; }
+    static UpdateChecker::Result& lastUpdateResult (Editor& e) { return e.lastUpdateResult; }
+    static StatusLink& statusLink (Editor& e) { return e.statusLink; }
+    static juce::ToggleButton& autoCheckButton (Editor& e) { return e.autoCheckButton; }
+    static std::function<void (const juce::URL&)>& openUrl (Editor& e) { return e.openUrl; }
 };
 
 namespace editortest
@@ -62,6 +69,22 @@ inline void pumpMessagesFor (int milliseconds)
     }
 }
 
+/** Runs the message loop until done() holds or the time is up; false on time-out. */
+template <typename Predicate>
+bool pumpUntil (Predicate done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
 /** A click as a user makes it: posted, then delivered by the message loop. */
 inline void click (juce::Button& button)
 {
@@ -69,12 +92,119 @@ inline void click (juce::Button& button)
     pumpMessages();
 }
 
-/** One processor with its editor open; the editor goes before the processor. */
+//==============================================================================
+/** Writes a settings file as the editor's would look, with "autoCheckUpdates" set to value. */
+[[nodiscard]] inline bool writeAutoCheckSetting (const juce::File& file, const juce::String& value)
+{
+    juce::XmlElement root ("PROPERTIES");
+    auto* entry = root.createNewChildElement ("VALUE");
+    entry->setAttribute ("name", "autoCheckUpdates");
+    entry->setAttribute ("val", value);
+    return file.getParentDirectory().createDirectory() && root.writeTo (file);
+}
+
+/** The "autoCheckUpdates" text stored in a settings file on disk, if there is one. */
+inline std::optional<juce::String> readAutoCheckSetting (const juce::File& file)
+{
+    const auto root = juce::parseXML (file);
+    if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+        return std::nullopt;
+
+    for (auto* entry : root->getChildWithTagNameIterator ("VALUE"))
+        if (entry->getStringAttribute ("name") == "autoCheckUpdates")
+            return entry->getStringAttribute ("val");
+
+    return std::nullopt;
+}
+
+/** A settings file in a temporary folder of its own, removed afterwards: no test reads or
+    writes the user's settings. The file does not exist until written. */
+class TestSettings
+{
+public:
+    TestSettings() { folder.createDirectory(); }
+    ~TestSettings() { folder.deleteRecursively(); }
+
+    juce::File getFile() const { return folder.getChildFile ("VUSK ZARA DEVAZ.settings"); }
+    void storeAutoCheck (const juce::String& value) const { EXPECT_TRUE (writeAutoCheckSetting (getFile(), value)); }
+    std::optional<juce::String> readAutoCheck() const { return readAutoCheckSetting (getFile()); }
+
+    /** An editor environment on this file. Unless a test names a server of its own, the
+        version file address is a port on this machine where nothing should answer. */
+    VuskCompAudioProcessorEditor::Environment environment (juce::URL versionFileUrl = juce::URL ("http://127.0.0.1:9/")) const
+    {
+        VuskCompAudioProcessorEditor::Environment result;
+        result.settingsFile = getFile();
+        result.versionFileUrl = versionFileUrl;
+        return result;
+    }
+
+private:
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("vuskcomp-editor-test", {}, false);
+};
+
+/** Points HOME at a temporary folder for as long as it lives, for tests that open the editor
+    the host's way (createEditorIfNeeded): that editor uses the per-user settings file, found
+    under HOME. Create it before starting any other thread. */
+class ScopedPrivateHome
+{
+public:
+    ScopedPrivateHome()
+    {
+        folder.createDirectory();
+        if (const auto* home = std::getenv ("HOME"))
+            previousHome = juce::String (home);
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedPrivateHome()
+    {
+        if (previousHome.has_value())
+            ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+        else
+            ::unsetenv ("HOME");
+
+        folder.deleteRecursively();
+    }
+
+    juce::File getFolder() const { return folder; }
+
+private:
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("vuskcomp-home", {}, false);
+    std::optional<juce::String> previousHome;
+};
+
+/** Inside a ScopedPrivateHome, stores AUTO off in the per-user settings file there, so that
+    editors opened the host's way never start a check against the update server. False, and
+    nothing written, if that file would not lie inside the private home. */
+[[nodiscard]] inline bool switchOffAutoCheckIn (const ScopedPrivateHome& home)
+{
+    const auto file = VuskCompAudioProcessorEditor::settingsOptions().getDefaultFile();
+    if (! file.isAChildOf (home.getFolder()))
+    {
+        ADD_FAILURE() << "the per-user settings file is outside the private home: " << file.getFullPathName();
+        return false;
+    }
+    return writeAutoCheckSetting (file, "0");
+}
+
+//==============================================================================
+/** One processor with its editor open, on settings of its own with AUTO off; the editor goes
+    before the processor. */
 class EditorTest : public ::testing::Test
 {
 protected:
-    void openEditor() { editor = std::make_unique<VuskCompAudioProcessorEditor> (*processor); }
+    EditorTest()
+    {
+        testSettings.storeAutoCheck ("0");
+        openEditor();
+    }
+
+    void openEditor() { editor = std::make_unique<VuskCompAudioProcessorEditor> (*processor, environment()); }
     void closeEditor() { editor.reset(); }
+    VuskCompAudioProcessorEditor::Environment environment() const { return testSettings.environment(); }
 
     void TearDown() override
     {
@@ -83,6 +213,7 @@ protected:
     }
 
     std::unique_ptr<VuskCompAudioProcessor> processor = testhelpers::makePrepared();
-    std::unique_ptr<VuskCompAudioProcessorEditor> editor = std::make_unique<VuskCompAudioProcessorEditor> (*processor);
+    TestSettings testSettings;
+    std::unique_ptr<VuskCompAudioProcessorEditor> editor;
 };
 } // namespace editortest
