@@ -1,5 +1,9 @@
 // vuskcomp-snapshot OUT.png
 // Renders a fresh processor's editor, at its default state, into a PNG file.
+//
+// The editor gets a throw-away settings file (AUTO on, as on a first opening) and a version
+// file address on this machine where nothing answers, so the tool never touches the user's
+// settings or the update server. It renders at once, with the footer as a user first sees it.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -11,13 +15,13 @@ namespace
 {
 int writeSnapshot (const juce::File& file)
 {
+    const juce::TemporaryFile settingsFile (".settings");
+    VuskCompAudioProcessorEditor::Environment environment;
+    environment.settingsFile = settingsFile.getFile();
+    environment.versionFileUrl = juce::URL ("http://127.0.0.1:9/");
+
     VuskCompAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    if (editor == nullptr)
-    {
-        std::cerr << "The processor made no editor\n";
-        return 1;
-    }
+    auto editor = std::make_unique<VuskCompAudioProcessorEditor> (processor, environment);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     editor.reset();
