@@ -243,13 +243,107 @@ private:
         return {x * x * shape.invTwoWidth, x * shape.invWidth};
     }
 
+    /** Solves g = coef * g0 - (1 - coef) * S(L + g - T) with at most four Newton steps from g0;
+        k0 and amount0 are the knee and S already evaluated at g0. */
+    static double solveGain (double g0, double coef, double levelOverThreshold, KneePoint k0, double amount0,
+                             double ratioSlope, double curveOver20, const KneeShape& shape) noexcept
+    {
+        const double oneMinusCoef = 1.0 - coef;
+
+        // Newton's next step is at most |F''| / (2 F') * step^2, and F' >= 1 while |F''| is at
+        // most (1 - coef) * S''max, with S''max = slope * (1 / W + 3 curve / 20) (in the knee,
+        // where K'' = 1 / W and K <= W / 2; above it S'' is smaller).
+        const double curvature = 0.5 * oneMinusCoef * ratioSlope * (shape.invWidth + 3.0 * curveOver20);
+        const double pulled = coef * g0;
+
+        // Below the knee S is 0 all the way from g0 (which is at most pulled) to pulled, so the
+        // first step lands on the root exactly and the others stay there.
+        if (2.0 * (levelOverThreshold + pulled) < -shape.width)
+            return pulled;
+
+        double g = g0;
+        KneePoint kn = k0;
+        double amount = amount0;
+
+        for (int step = 0; step < 4; ++step)
+        {
+            if (step > 0)
+            {
+                kn = softKnee (levelOverThreshold + g, shape);
+                amount = ratioSlope * kn.k * (1.0 + curveOver20 * kn.k);
+            }
+
+            const double amountSlope = ratioSlope * kn.slope * (1.0 + 2.0 * curveOver20 * kn.k);
+            const double f = g - pulled + oneMinusCoef * amount;
+            const double fPrime = 1.0 + oneMinusCoef * amountSlope;
+            const double delta = f / fPrime;
+            g -= delta;
+
+            // Once the steps left could move g by less than 1e-12 dB (a gain error of 1e-13)
+            // they are skipped; the cost stays bounded by four steps.
+            if (curvature * delta * delta < 1.0e-12)
+                break;
+        }
+
+        return g;
+    }
+
+    /** Samples per pass: short enough for the stack, long enough for the library calls to
+        run in tight loops of independent iterations. */
+    static constexpr int passLength = 64;
+
     template <bool stereo> void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
     {
-        // Everything the loop touches lives in locals so stores to the sample buffers
-        // cannot force reloads of members.
+        for (int start = 0; start < numSamples; start += passLength)
+        {
+            const int n = std::min (passLength, numSamples - start);
+            processPass<stereo> (ch0 + start, stereo ? ch1 + start : nullptr, n);
+        }
+    }
+
+    // Of a sample's work only the gain computer is a chain from sample to sample; the
+    // detector before it and the output stage after it depend on it only through the gain.
+    // Running each part over a whole pass keeps few values alive across the library calls
+    // (which would otherwise spill every register) and lets independent calls overlap. Each
+    // sample still sees exactly the same arithmetic, in the same order.
+    template <bool stereo> void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
+    {
+        auto& p = pass;
+        detect<stereo> (ch0, ch1, n, p.a, p.b, p.level);
+        computeGains (p.level, n, p.gains);
+        shapeOutput<stereo> (ch0, ch1, n, p.a, p.b, p.gains);
+    }
+
+    /** Input gain, then the level of the louder channel in dB. */
+    template <bool stereo>
+    void detect (const float* ch0, [[maybe_unused]] const float* ch1, int n, double* a, [[maybe_unused]] double* b,
+                 double* level) noexcept
+    {
         const double sc = smoothCoef;
         const double inStep = (1.0 - sc) * inGainTarget;
-        const double outStep = (1.0 - sc) * outGainTarget;
+        double inG = inGain;
+
+        for (int i = 0; i < n; ++i)
+        {
+            inG = sc * inG + inStep;
+            a[i] = inG * (double)ch0[i];
+
+            double peakIn = std::abs (a[i]);
+            if constexpr (stereo)
+            {
+                b[i] = inG * (double)ch1[i];
+                peakIn = std::max (peakIn, std::abs (b[i]));
+            }
+
+            level[i] = 20.0 * std::log10 (peakIn + 1.0e-6);
+        }
+
+        inGain = inG;
+    }
+
+    /** The gain in dB for each level: ballistics, program memory and release refresh. */
+    void computeGains (const double* level, int n, double* gains) noexcept
+    {
         const KneeShape shape{knee, knee * 0.5, 1.0 / knee, 1.0 / (2.0 * knee)};
         const double ratioSlope = slope;
         const double curveOver20 = curve / 20.0;
@@ -258,54 +352,23 @@ private:
         const double atk = attackCoef;
         const double riseCoef = programRiseCoef;
         const double fallCoef = programFallCoef;
-        const double drv = drive;
-        const double bs = bias;
-        const double tb = tanhBias;
-        const double norm = satNorm;
-        const double dcc = dcCoef;
 
         double rel = releaseCoef;
-        double inG = inGain;
-        double outG = outGain;
         double g0 = gainDb;
         double prog = program;
         int counter = releaseCounter;
-        double dcIn0 = dcState[0].dcIn, dcOut0 = dcState[0].dcOut;
-        double dcIn1 = dcState[1].dcIn, dcOut1 = dcState[1].dcOut;
         float peak = peakGrDb;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            inG = sc * inG + inStep;
-
-            const double a = inG * (double)ch0[i];
-            [[maybe_unused]] const double b = stereo ? inG * (double)ch1[i] : a;
-            const double peakIn = stereo ? std::max (std::abs (a), std::abs (b)) : std::abs (a);
-
-            const double level = 20.0 * std::log10 (peakIn + 1.0e-6);
             const double t = baseThreshold - programThresholdDb * prog;
-            const double levelOverThreshold = level - t;
+            const double levelOverThreshold = level[i] - t;
 
             const KneePoint k0 = softKnee (levelOverThreshold + g0, shape);
-            const double target = -(ratioSlope * k0.k * (1.0 + curveOver20 * k0.k));
-            const double coef = g0 > target ? atk : rel;
-            const double oneMinusCoef = 1.0 - coef;
-            const double pulled = coef * g0;
+            const double amount0 = ratioSlope * k0.k * (1.0 + curveOver20 * k0.k);
+            const double coef = g0 > -amount0 ? atk : rel;
 
-            // Solve g = coef * g0 - (1 - coef) * S(L + g - T); a fixed step count bounds the cost.
-            double g = g0;
-
-            for (int step = 0; step < 4; ++step)
-            {
-                const KneePoint kn = softKnee (levelOverThreshold + g, shape);
-                const double amount = ratioSlope * kn.k * (1.0 + curveOver20 * kn.k);
-                const double amountSlope = ratioSlope * kn.slope * (1.0 + 2.0 * curveOver20 * kn.k);
-                const double f = g - pulled + oneMinusCoef * amount;
-                const double fPrime = 1.0 + oneMinusCoef * amountSlope;
-                g -= f / fPrime;
-            }
-
-            g = std::min (g, 0.0);
+            const double g = std::min (solveGain (g0, coef, levelOverThreshold, k0, amount0, ratioSlope, curveOver20, shape), 0.0);
 
             const double u = std::min (-g / 12.0, 1.0);
             prog = u + (prog - u) * (u > prog ? riseCoef : fallCoef);
@@ -321,10 +384,41 @@ private:
                 ++counter;
             }
 
-            outG = sc * outG + outStep;
-            const double gr = std::exp (g * 0.11512925464970229);
+            peak = std::max (peak, (float)-g);
+            gains[i] = g;
+            g0 = g;
+        }
 
-            const double s0 = (std::tanh (drv * a * gr + bs) - tb) * norm;
+        releaseCoef = rel;
+        gainDb = g0;
+        program = prog;
+        releaseCounter = counter;
+        peakGrDb = peak;
+    }
+
+    /** Gain, saturation, DC blocker and output gain, back into the buffers. */
+    template <bool stereo>
+    void shapeOutput (float* ch0, [[maybe_unused]] float* ch1, int n, const double* a, [[maybe_unused]] const double* b,
+                      const double* gains) noexcept
+    {
+        const double sc = smoothCoef;
+        const double outStep = (1.0 - sc) * outGainTarget;
+        const double drv = drive;
+        const double bs = bias;
+        const double tb = tanhBias;
+        const double norm = satNorm;
+        const double dcc = dcCoef;
+
+        double outG = outGain;
+        double dcIn0 = dcState[0].dcIn, dcOut0 = dcState[0].dcOut;
+        double dcIn1 = dcState[1].dcIn, dcOut1 = dcState[1].dcOut;
+
+        for (int i = 0; i < n; ++i)
+        {
+            outG = sc * outG + outStep;
+            const double gr = std::exp (gains[i] * 0.11512925464970229);
+
+            const double s0 = (std::tanh (drv * a[i] * gr + bs) - tb) * norm;
             const double z0 = dcc * dcOut0 + s0 - dcIn0;
             dcIn0 = s0;
             dcOut0 = z0;
@@ -332,29 +426,19 @@ private:
 
             if constexpr (stereo)
             {
-                const double s1 = (std::tanh (drv * b * gr + bs) - tb) * norm;
+                const double s1 = (std::tanh (drv * b[i] * gr + bs) - tb) * norm;
                 const double z1 = dcc * dcOut1 + s1 - dcIn1;
                 dcIn1 = s1;
                 dcOut1 = z1;
                 ch1[i] = (float)(outG * z1);
             }
-
-            peak = std::max (peak, (float)-g);
-            g0 = g;
         }
 
-        releaseCoef = rel;
-        inGain = inG;
         outGain = outG;
-        gainDb = g0;
-        program = prog;
-        releaseCounter = counter;
         dcState[0] = {dcIn0, dcOut0};
 
         if constexpr (stereo)
             dcState[1] = {dcIn1, dcOut1};
-
-        peakGrDb = peak;
     }
 
     const Voicing* voicing = &rivov;
@@ -385,6 +469,13 @@ private:
     int releaseCounter = 0;
     DcState dcState[2];
     float peakGrDb = 0.0f;
+
+    /** Hand-over between the parts of processPass; holds nothing from one pass to the next. */
+    struct PassBuffers
+    {
+        double a[passLength], b[passLength], level[passLength], gains[passLength];
+    };
+    PassBuffers pass;
 };
 
 } // namespace vuskcomp
