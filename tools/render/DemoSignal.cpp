@@ -12,13 +12,16 @@ constexpr double twoPi = 6.283185307179586;
 template <typename Voice>
 void addHit (juce::AudioBuffer<float>& buffer, double sampleRate, int startSample, double lengthSeconds, Voice&& voice)
 {
-    const auto end = juce::jmin (buffer.getNumSamples(), startSample + juce::roundToInt (lengthSeconds * sampleRate));
+    const auto length = juce::roundToInt (lengthSeconds * sampleRate);
+    const auto fadeLength = juce::roundToInt (0.01 * sampleRate); // no click where a hit is cut off
+    const auto end = juce::jmin (buffer.getNumSamples(), startSample + length);
 
     for (int i = startSample; i < end; ++i)
     {
         const auto [left, right] = voice ((i - startSample) / sampleRate);
-        buffer.addSample (0, i, (float) left);
-        buffer.addSample (1, i, (float) right);
+        const auto fade = (float) juce::jmin (1.0, (startSample + length - i) / (double) fadeLength);
+        buffer.addSample (0, i, fade * (float) left);
+        buffer.addSample (1, i, fade * (float) right);
     }
 }
 
@@ -29,7 +32,7 @@ struct Pair
 
 void addKick (juce::AudioBuffer<float>& buffer, double sampleRate, int start)
 {
-    addHit (buffer, sampleRate, start, 0.45, [] (double t)
+    addHit (buffer, sampleRate, start, 0.6, [] (double t)
             {
                 // A falling sine sweep, 150 Hz down towards 48 Hz, with a click on top.
                 const auto phase = twoPi * (48.0 * t + (150.0 - 48.0) * 0.03 * (1.0 - std::exp (-t / 0.03)));
