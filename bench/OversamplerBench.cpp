@@ -1,7 +1,11 @@
 #include "BenchSignal.h"
+#include "HalfBandOversampler.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
 
 // The 2x oversampler alone, built exactly as the processor builds it: up, then down.
 namespace
@@ -40,6 +44,86 @@ void oversamplerThroughput (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oversamplerThroughput)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 48000, 512 })
+    ->Unit (benchmark::kMicrosecond);
+
+// The same filters without JUCE's per-sample state shifting: what the oversampling could cost.
+namespace
+{
+/** Largest difference between the two oversamplers' up-then-down output over a second of programme. */
+float differenceFromJuce (double sampleRate, int blockSize)
+{
+    juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    reference.initProcessing ((size_t) blockSize);
+    vuskbench::HalfBandOversampler candidate (2, blockSize);
+
+    const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
+    juce::AudioBuffer<float> expected, actual, up;
+    expected.setSize (2, blockSize);
+    actual.setSize (2, blockSize);
+    up.setSize (2, 2 * blockSize);
+    float largest = 0.0f;
+
+    for (int position = 0; position + blockSize <= programme.getNumSamples(); position += blockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            expected.copyFrom (ch, 0, programme, ch, position, blockSize);
+            actual.copyFrom (ch, 0, programme, ch, position, blockSize);
+        }
+
+        juce::dsp::AudioBlock<float> block (expected);
+        auto upBlock = reference.processSamplesUp (block);
+        const auto* const upExpected0 = upBlock.getChannelPointer (0);
+
+        candidate.processUp (actual.getArrayOfReadPointers(), up.getArrayOfWritePointers(), blockSize);
+        for (int i = 0; i < 2 * blockSize; ++i)
+            largest = std::max (largest, std::abs (up.getSample (0, i) - upExpected0[i]));
+
+        reference.processSamplesDown (block);
+        candidate.processDown (up.getArrayOfReadPointers(), actual.getArrayOfWritePointers(), blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+    }
+
+    return largest;
+}
+
+void halfBandWithoutShifting (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+
+    vuskbench::HalfBandOversampler oversampler (2, blockSize);
+    const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
+    juce::AudioBuffer<float> buffer (2, blockSize), up (2, 2 * blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + blockSize > programme.getNumSamples())
+            position = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, programme, ch, position, blockSize);
+
+        oversampler.processUp (buffer.getArrayOfReadPointers(), up.getArrayOfWritePointers(), blockSize);
+        benchmark::DoNotOptimize (up.getReadPointer (0));
+        oversampler.processDown (up.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        position += blockSize;
+    }
+
+    state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["maxDiffVsJuce"] = differenceFromJuce (sampleRate, blockSize);
+}
+} // namespace
+
+BENCHMARK (halfBandWithoutShifting)
     ->ArgNames ({ "rate", "block" })
     ->Args ({ 48000, 512 })
     ->Unit (benchmark::kMicrosecond);
