@@ -72,7 +72,7 @@ TEST (RenderBinary, RendersAFileWithAPlotAndASummary)
 
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_EQ (result.output.indexOfChar ('\r'), -1); // no progress bar when stderr is not a terminal
-    for (const auto* part : { "wrote:", "squashed.flac (24-bit)", "Ratio ALL", "input:          peak", "gain reduction: peak",
+    for (const auto* part : { "wrote:", "squashed.flac (24-bit FLAC, 44100 Hz, stereo)", "Ratio ALL", "input:          peak", "gain reduction: peak",
                               "latency:        49 samples (compensated)", "x real time)" })
         EXPECT_TRUE (result.output.contains (part)) << part << " missing from:\n" << result.output;
 

@@ -132,6 +132,12 @@ juce::String AudioFiles::OutputFormat::describe() const
     return juce::String (bitsPerSample) + "-bit" + (isFloat ? " float" : "");
 }
 
+juce::String AudioFiles::OutputFormat::describe (double sampleRate, int numChannels) const
+{
+    return describe() + " " + shortName (format->getFormatName()) + ", " + juce::String (sampleRate, 0) + " Hz, "
+         + channelText (numChannels);
+}
+
 juce::String AudioFiles::describe (const juce::AudioFormatReader& reader)
 {
     return juce::String ((int) reader.bitsPerSample) + "-bit" + (reader.usesFloatingPointData ? " float " : " ")

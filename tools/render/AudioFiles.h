@@ -30,6 +30,9 @@ public:
         juce::String error;
 
         juce::String describe() const;
+
+        /** "24-bit FLAC, 48000 Hz, stereo" */
+        juce::String describe (double sampleRate, int numChannels) const;
     };
 
     /** The format that the output file's extension names, at the input's bit depth, or

@@ -167,7 +167,8 @@ private:
             return fail (error, exitFailure);
 
         out << "read:           " << options.inputFile.getFullPathName() << " (" << AudioFiles::describe (reader) << ")\n"
-            << "wrote:          " << options.outputFile.getFullPathName() << " (" << format.describe() << ")\n"
+            << "wrote:          " << options.outputFile.getFullPathName() << " ("
+            << format.describe (reader.sampleRate, (int) reader.numChannels) << ")\n"
             << "settings:       " << describeSettings (processor) << "\n"
             << formatSummary (stats, options.compensateLatency) << std::endl;
 
