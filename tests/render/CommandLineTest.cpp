@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "in.wav out.mp3", 1, "cannot write '.mp3' files; name the output .wav, .aif, .aiff or .flac" },
         BadInvocation { "in.wav nowhere/out.wav", 1, "does not exist" },
         BadInvocation { "in.wav folder", 1, "is a folder" },
+        BadInvocation { "in.wav /proc/out.wav", 1, "cannot write /proc/out.wav: folder /proc does not take new files" },
+        BadInvocation { "--demo --plot /proc/p.png", 1, "cannot write /proc/p.png: folder /proc does not take new files" },
         BadInvocation { "in.wav existing.wav", 1, "existing.wav already exists; use --force to replace it" },
         BadInvocation { "in.wav in.wav --force", 1, "is the same file as" },
         BadInvocation { "in.wav ./folder/../in.wav --force", 1, "is the same file as" },

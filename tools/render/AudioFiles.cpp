@@ -107,7 +107,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::createWriter (const OutputF
 
     if (stream->failedToOpen() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
     {
-        error = "cannot write to folder " + file.getParentDirectory().getFullPathName();
+        error = "cannot write " + file.getFullPathName();
         return nullptr;
     }
 

@@ -37,7 +37,7 @@ public:
         return files.back().get();
     }
 
-    juce::String check() const
+    juce::String check()
     {
         juce::Array<juce::File> inputs;
         if (options.inputFile != juce::File())

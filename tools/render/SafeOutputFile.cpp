@@ -43,7 +43,7 @@ SafeOutputFile::SafeOutputFile (const juce::File& targetFile)
 {
 }
 
-juce::String SafeOutputFile::check (bool force, const juce::Array<juce::File>& protectedFiles) const
+juce::String SafeOutputFile::check (bool force, const juce::Array<juce::File>& protectedFiles)
 {
     const auto path = target.getFullPathName();
 
@@ -61,21 +61,24 @@ juce::String SafeOutputFile::check (bool force, const juce::Array<juce::File>& p
     if (target.exists() && ! force)
         return path + " already exists; use --force to replace it";
 
-    if (! folder.hasWriteAccess())
-        return "cannot write " + path + ": folder " + folder.getFullPathName() + " is not writable";
+    // Permissions alone do not tell (root passes every check, /proc refuses everyone):
+    // only creating a file does, and it should fail now rather than after a long render.
+    if (! folder.hasWriteAccess() || ! getTemporaryFile().create().wasOk())
+        return "cannot write " + path + ": folder " + folder.getFullPathName() + " does not take new files";
 
     return {};
 }
 
 juce::String SafeOutputFile::writeData (const void* data, size_t numBytes) const
 {
+    const auto error = "cannot write " + target.getFullPathName() + " (through " + getTemporaryFile().getFileName() + ")";
     juce::FileOutputStream stream (getTemporaryFile());
     if (stream.failedToOpen() || ! stream.setPosition (0) || ! stream.truncate().wasOk()
         || ! stream.write (data, numBytes))
-        return "cannot write " + getTemporaryFile().getFullPathName();
+        return error;
 
     stream.flush();
-    return stream.getStatus().wasOk() ? juce::String() : "cannot write " + getTemporaryFile().getFullPathName();
+    return stream.getStatus().wasOk() ? juce::String() : error;
 }
 
 juce::String SafeOutputFile::commit (bool force)

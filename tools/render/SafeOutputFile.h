@@ -19,8 +19,9 @@ public:
 
     /** Checks, before any work, that the target may be written: not one of the protected
         files (the input, the other outputs), not an existing file unless force is set,
-        and in a folder that exists and takes new files. Returns an error message or "". */
-    juce::String check (bool force, const juce::Array<juce::File>& protectedFiles) const;
+        and in a folder that exists and takes new files, which it proves by creating the
+        (still empty) temporary file. Returns an error message or "". */
+    juce::String check (bool force, const juce::Array<juce::File>& protectedFiles);
 
     const juce::File& getTarget() const noexcept { return target; }
     const juce::File& getTemporaryFile() const noexcept { return temporary.getFile(); }
