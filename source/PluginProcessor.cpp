@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "common/Utf8.h"
 
 #include <cmath>
 
@@ -51,6 +52,29 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
+/** An element may repeat an attribute. The tree then holds the name twice: reads see the
+    first value while saving writes the last, so keep only the first, everywhere. */
+void dropRepeatedProperties (juce::ValueTree& tree)
+{
+    juce::NamedValueSet unique;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! unique.contains (name))
+            unique.set (name, tree.getProperty (name));
+    }
+
+    if (unique.size() != tree.getNumProperties())
+    {
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : unique)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (auto child : tree)
+        dropRepeatedProperties (child);
+}
+
 /** A saved value that is not a finite number would reach the audio path as NaN; such a
     value is dropped, so the parameter takes its default exactly as if the value were missing. */
 void dropNonFiniteValues (juce::ValueTree& tree)
@@ -58,6 +82,19 @@ void dropNonFiniteValues (juce::ValueTree& tree)
     for (auto child : tree)
         if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
+}
+
+/** The plain value a parameter is at, exactly (450, not the 450.00003 that a round trip
+    through the skewed normalised range gives). */
+float valueInEffect (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return floatParameter->get();
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return (float) choice->getIndex();
+    if (auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
+        return toggle->get() ? 1.0f : 0.0f;
+    return parameter.convertFrom0to1 (parameter.getValue());
 }
 
 /** A parameter missing from a restored document keeps its current value: it gets a child
@@ -72,9 +109,39 @@ void keepValuesOfMissingParameters (juce::ValueTree& tree, juce::AudioProcessorV
 
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, withId->paramID, nullptr);
-        child.setProperty (valueProperty, withId->convertFrom0to1 (withId->getValue()), nullptr);
+        child.setProperty (valueProperty, valueInEffect (*withId), nullptr);
         tree.appendChild (child, nullptr);
     }
+}
+
+/** A restored child may still hold the text it came with ("061.0", or 4.0 for a parameter
+    that ends at 1): the saved state says what the parameters are at, so it is canonical. */
+void writeValuesInEffect (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+        if (auto* parameter = apvts.getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, valueInEffect (*parameter), nullptr);
+}
+
+/** Reads the XML of a state blob: magic 0x21324356, a 32-bit length, then the text (the
+    layout of AudioProcessor::copyXmlToBinary). Unlike JUCE's reader it refuses text that
+    is not well-formed UTF-8, on which JUCE's XML parser can read past the end. */
+std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
+    if (! vuskutf8::isWellFormed (text, (std::size_t) length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 
 /** True when no sample of the first numChannels channels is NaN or infinite. */
@@ -264,17 +331,15 @@ void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buff
 //==============================================================================
 void VuskCompAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    writeValuesInEffect (state, apvts);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void VuskCompAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;
 
@@ -282,6 +347,7 @@ void VuskCompAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! tree.isValid())
         return;
 
+    dropRepeatedProperties (tree);
     dropNonFiniteValues (tree);
     keepValuesOfMissingParameters (tree, apvts);
     apvts.replaceState (tree);

@@ -1,5 +1,7 @@
 #include "update/UpdateChecker.h"
 
+#include "common/Utf8.h"
+
 #include <limits>
 #include <optional>
 
@@ -51,6 +53,37 @@ int leadingInteger (const juce::String& component)
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(),
                                value);
+}
+
+/** True when the text holds a number JUCE's JSON reader could overflow a signed integer
+    on: more than 16 digits in a row (after a minus sign that reader takes any character as
+    the first digit), or more than 9 after an exponent letter. Digits inside
+    strings count too, because that reader's idea of where a string starts can differ from
+    ours on broken JSON. No real version file has such runs, so the check simply fails. */
+bool hasOverlongNumber (const char* text, size_t numBytes) noexcept
+{
+    auto inExponent = false;
+    auto digits = 0;
+
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        const auto c = text[i];
+
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > (inExponent ? 9 : 16))
+                return true;
+            continue;
+        }
+
+        digits = 0;
+        if (c == 'e' || c == 'E')
+            inExponent = true;
+        else if (c != '+' && c != '-')
+            inExponent = false;
+    }
+
+    return false;
 }
 
 bool isForbiddenUrlCharacter (juce::juce_wchar c) noexcept
@@ -153,18 +186,18 @@ void UpdateChecker::run()
         return;
     }
 
-    juce::String body;
+    juce::MemoryBlock body;
     const auto complete = readBody (*stream, body);
 
     if (threadShouldExit())
         return;
 
-    deliver (complete ? parseResponse (body, currentVersion) : failure());
+    deliver (complete ? parseResponseBytes (body.getData(), body.getSize(), currentVersion) : failure());
 }
 
-bool UpdateChecker::readBody (juce::InputStream& stream, juce::String& body)
+bool UpdateChecker::readBody (juce::InputStream& stream, juce::MemoryBlock& body)
 {
-    juce::MemoryOutputStream data;
+    juce::MemoryOutputStream data (body, false);
     char buffer[4096];
 
     for (;;)
@@ -183,7 +216,7 @@ bool UpdateChecker::readBody (juce::InputStream& stream, juce::String& body)
             return false;
     }
 
-    body = data.toString();
+    data.flush();
     return true;
 }
 
@@ -203,6 +236,17 @@ UpdateChecker::Result UpdateChecker::failure()
     result.failed = true;
     result.url = downloadPageUrl();
     return result;
+}
+
+UpdateChecker::Result UpdateChecker::parseResponseBytes (const void* data, size_t numBytes, const juce::String& currentVersion)
+{
+    // The body comes from the network: it must be UTF-8 before JUCE decodes it.
+    const auto* text = static_cast<const char*> (data);
+    if (numBytes == 0 || numBytes > (size_t) maxBodyBytes || ! vuskutf8::isWellFormed (text, numBytes)
+        || hasOverlongNumber (text, numBytes))
+        return failure();
+
+    return parseResponse (juce::String::fromUTF8 (text, (int) numBytes), currentVersion);
 }
 
 UpdateChecker::Result UpdateChecker::parseResponse (const juce::String& body, const juce::String& currentVersion)

@@ -49,6 +49,9 @@ public:
     /** Turns the body of the version file into a Result, without any network access. */
     static Result parseResponse (const juce::String& body, const juce::String& currentVersion);
 
+    /** The same for the raw bytes of a body: anything that is not UTF-8 fails the check. */
+    static Result parseResponseBytes (const void* data, size_t numBytes, const juce::String& currentVersion);
+
     /** True only for a well-formed http or https URL: the only kind we ever hand to the
         browser, whatever the server sends. */
     static bool isSafeDownloadUrl (const juce::String& url);
@@ -59,7 +62,7 @@ public:
 private:
     /** Reads the whole body, giving up (false) on a stop request or when it grows past
         maxBodyBytes. */
-    bool readBody (juce::InputStream& stream, juce::String& body);
+    bool readBody (juce::InputStream& stream, juce::MemoryBlock& body);
     void deliver (const Result& result) const;
     static Result failure();
 

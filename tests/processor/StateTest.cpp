@@ -188,6 +188,59 @@ TEST (State, UnacceptableBlobsChangeNothing)
     EXPECT_EQ (save (processor), before) << "null data";
 }
 
+TEST (State, RepeatedAttributesAndOddTextsSaveWhatIsInEffect)
+{
+    // A repeated attribute restores its first value; the next save must say the same, and
+    // a value written oddly ("061.0") or beyond the range (mix 4) is saved as what it does.
+    VuskCompAudioProcessor processor;
+    restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\" meterMode=\"0\">"
+                              "<PARAM id=\"mix\" value=\"0.25\" value=\"0.75\"/><PARAM id=\"attack\" value=\"061.0\"/>"
+                              "<PARAM id=\"output\" value=\"30\"/></VUSKCOMP>"));
+    EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.25f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "attack"), 61.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "output"), 24.0f);
+    EXPECT_EQ ((int) processor.apvts.state.getProperty ("meterMode"), 1);
+
+    const auto document = juce::parseXML (xmlOf (save (processor)));
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getStringAttribute ("meterMode"), "1");
+    EXPECT_EQ (document->getChildByAttribute ("id", "mix")->getStringAttribute ("value"), "0.25");
+    EXPECT_EQ (document->getChildByAttribute ("id", "attack")->getStringAttribute ("value"), "61.0");
+    EXPECT_EQ (document->getChildByAttribute ("id", "output")->getStringAttribute ("value"), "24.0");
+    EXPECT_EQ (document->getChildByAttribute ("id", "release")->getStringAttribute ("value"), "450.0");
+}
+
+TEST (State, TextThatIsNotUtf8IsRefused)
+{
+    // JUCE's XML reader can run past the end of a malformed multi-byte sequence, so such
+    // text is refused whole. A well-formed non-ASCII comment shows the wrapping works.
+    const struct
+    {
+        const char* bytes;
+        bool accepted;
+    } cases[] = { { "\xc3\xa0", true },  { "\xec\xec\xec", false }, { "\xff", false },
+                  { "\xe2\x82", false }, { "\xc0\xaf", false },      { "\xed\xa0\x80", false } };
+
+    for (const auto& c : cases)
+    {
+        const std::string xml = std::string ("<?xml version=\"1.0\"?> <VUSKCOMP><!-- ") + c.bytes
+                              + " --><PARAM id=\"input\" value=\"7.0\"/></VUSKCOMP>";
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.size());
+        out.write (xml.data(), xml.size());
+        out.writeByte (0);
+        out.flush();
+
+        VuskCompAudioProcessor processor;
+        setPlain (processor, "input", 40.0f);
+        restore (processor, blob);
+        EXPECT_FLOAT_EQ (rawValue (processor, "input"), c.accepted ? 7.0f : 40.0f)
+            << juce::String::toHexString (c.bytes, (int) std::strlen (c.bytes));
+    }
+}
+
 TEST (State, DeclaredLengthLongerThanTheDataIsCut)
 {
     VuskCompAudioProcessor processor;

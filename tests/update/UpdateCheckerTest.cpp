@@ -192,6 +192,36 @@ TEST (UpdateCheckerUrls, DefaultsShareOneHttpsHost)
     EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (UpdateChecker::downloadPageUrl()));
 }
 
+TEST (UpdateCheckerResponse, BodiesJuceCannotReadSafelyFail)
+{
+    // Raw bytes from the server: malformed UTF-8 and numbers that would overflow JUCE's
+    // JSON reader fail the check instead of reaching the decoder.
+    const struct
+    {
+        const char* what;
+        std::string body;
+        bool failed;
+    } cases[] = {
+        { "plain answer", R"({"version":"1.1.0"})", false },
+        { "UTF-8 notes", "{\"version\":\"1.1.0\",\"notes\":\"Novit\xc3\xa0\"}", false },
+        { "sixteen-digit number", R"({"version":"1.1.0","n":1234567890123456})", false },
+        { "truncated multi-byte sequence", "{\"version\":\"1.1.0\",\"notes\":\"\xe2\x82\"}", true },
+        { "byte that never starts a character", "{\"version\":\"1.1.0\"}\xff", true },
+        { "overlong encoding", "{\"version\":\"1.1.0\",\"notes\":\"\xc0\xaf\"}", true },
+        { "integer longer than 64 bits", R"({"version":"1.1.0","n":30999999999999999999999})", true },
+        { "number after a minus and a bracket", R"({"notes": -[983183838838331817.9181)", true },
+        { "exponent too long", R"({"version":"1.1.0","n":1e10120041010})", true },
+        { "empty body", "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = UpdateChecker::parseResponseBytes (c.body.data(), c.body.size(), "1.0.0");
+        EXPECT_EQ (result.failed, c.failed) << c.what;
+        EXPECT_EQ (result.url, UpdateChecker::downloadPageUrl()) << c.what;
+    }
+}
+
 //==============================================================================
 TEST_F (UpdateCheckerNetwork, TurnsEveryAnswerIntoTheRightResult)
 {
