@@ -1,16 +1,82 @@
 #!/usr/bin/env bash
-# Builds whatever is missing and runs every test through ctest (under a virtual X display,
-# since the editor tests draw real components). Exits non-zero on any failure.
+# Builds whatever is missing and runs every test through ctest, exiting non-zero on any
+# failure. Three phases, each in its own build folder:
+#   release   the Release build: unit tests, editor tests, the host harness on the built
+#             VST3 and LV2, and the outside LV2 tools (under a virtual X display)
+#   asan      clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and editor
+#             tests, the fuzz corpora, then a bounded libFuzzer run of each fuzz target
+#   tsan      clang with ThreadSanitizer: the tests that run threads against each other
+# VUSKCOMP_TEST_PHASES picks a subset (default: all three); VUSKCOMP_FUZZ_SECONDS sets the
+# length of each fuzzing run (default 60).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
-build_dir=${VUSKCOMP_BUILD_DIR:-$root/build}
+phases=${VUSKCOMP_TEST_PHASES:-release asan tsan}
+fuzz_seconds=${VUSKCOMP_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-packages.sh"
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir"
+in_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
-cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 --timeout 300
+configure() { # folder, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+}
+
+phase_release() {
+    local dir=${VUSKCOMP_BUILD_DIR:-$root/build}
+    mkdir -p "$dir"
+    configure "$dir" -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$dir"
+    (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 600)
+}
+
+sanitizer_build() { # folder, sanitizers, extra cmake arguments...
+    local dir=$1 sanitize=$2
+    shift 2
+    mkdir -p "$dir"
+    CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DVUSKCOMP_SANITIZE="$sanitize" -DVUSKCOMP_BUILD_TOOLS=OFF -DVUSKCOMP_BUILD_BENCHMARKS=OFF "$@"
+}
+
+phase_asan() {
+    local dir=$root/build-asan
+    sanitizer_build "$dir" address,undefined -DVUSKCOMP_BUILD_FUZZERS=ON
+    cmake --build "$dir"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 900)
+
+    for pair in state:state update_response:update; do
+        local target=${pair%%:*} corpus=${pair#*:} work log
+        work=$(mktemp -d)
+        log="$dir/fuzz-$target.log"
+        cp "$root/tests/fuzz/corpus/$corpus"/* "$work/"
+        echo "Fuzzing $target for ${fuzz_seconds}s"
+        if ! (cd "$work" && "$dir/tests/fuzz/vuskcomp_fuzz_$target" -max_total_time="$fuzz_seconds" \
+                -rss_limit_mb=4096 -max_len=1100000 -print_final_stats=1 "$work") > "$log" 2>&1; then
+            cat "$log"
+            echo "fuzzing $target found a fault; the input is in $work"
+            return 1
+        fi
+        grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units)" "$log" || tail -n 3 "$log"
+        rm -rf "$work"
+    done
+}
+
+phase_tsan() {
+    local dir=$root/build-tsan
+    sanitizer_build "$dir" thread
+    cmake --build "$dir" --target vuskcomp_processor_tests vuskcomp_editor_tests vuskcomp_update_tests
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+    (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 900 -L "vuskcomp_(processor|editor|update)_tests")
+}
+
+for phase in $phases; do
+    echo "=== test phase: $phase"
+    "phase_$phase"
+done
+echo "=== all test phases passed: $phases"

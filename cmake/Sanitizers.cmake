@@ -1,9 +1,19 @@
-# VUSKCOMP_SANITIZE=address,undefined or VUSKCOMP_SANITIZE=thread instruments everything built.
+# VUSKCOMP_SANITIZE=address,undefined or VUSKCOMP_SANITIZE=thread instruments everything built,
+# JUCE included. VUSKCOMP_BUILD_FUZZERS=ON (clang only) adds libFuzzer's coverage
+# instrumentation and the fuzz targets.
 set(VUSKCOMP_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined | thread)")
+option(VUSKCOMP_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
 
 if(VUSKCOMP_SANITIZE)
-    set(san_flags "-fsanitize=${VUSKCOMP_SANITIZE}" -fno-omit-frame-pointer -g)
-    add_compile_options(${san_flags})
+    add_compile_options("-fsanitize=${VUSKCOMP_SANITIZE}" -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options("-fsanitize=${VUSKCOMP_SANITIZE}")
     message(STATUS "Sanitizers: ${VUSKCOMP_SANITIZE}")
+endif()
+
+if(VUSKCOMP_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VUSKCOMP_BUILD_FUZZERS needs clang (CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
 endif()
