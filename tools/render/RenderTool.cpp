@@ -83,9 +83,12 @@ public:
 
     int execute()
     {
-        // Settings first: a typo should cost nothing, not even a look at the files.
-        if (auto error = configure (processor, true); error.isNotEmpty())
-            return fail (error, lastConfigureErrorWasUsage ? exitBadUsage : exitFailure);
+        // Settings before any file is opened or created: a typo should cost nothing.
+        if (auto error = loadState (processor); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        if (auto error = applySettings (processor.apvts, options.settings); error.isNotEmpty())
+            return fail (error, exitBadUsage);
 
         audioOut = options.mode == RenderOptions::Mode::render ? outputs.add (options.outputFile) : nullptr;
         plotOut = outputs.add (options.plotFile);
@@ -107,16 +110,9 @@ public:
     }
 
 private:
-    juce::String configure (VuskCompAudioProcessor& target, bool remember)
+    juce::String loadState (VuskCompAudioProcessor& target) const
     {
-        if (options.stateInFile != juce::File())
-            if (auto error = configureProcessor (target, options.stateInFile, {}); error.isNotEmpty())
-                return error;
-
-        auto error = applySettings (target.apvts, options.settings);
-        if (remember)
-            lastConfigureErrorWasUsage = error.isNotEmpty();
-        return error;
+        return options.stateInFile != juce::File() ? configureProcessor (target, options.stateInFile, {}) : juce::String();
     }
 
     int fail (const juce::String& message, int code)
@@ -213,7 +209,8 @@ private:
     int drawCurve()
     {
         juce::String error;
-        const auto curves = measureTransferCurves ([this] (VuskCompAudioProcessor& p) { return configure (p, false); }, error);
+        const auto configure = [this] (VuskCompAudioProcessor& p) { return configureProcessor (p, options.stateInFile, options.settings); };
+        const auto curves = measureTransferCurves (configure, error);
         if (error.isNotEmpty())
             return fail (error, exitFailure);
 
@@ -278,7 +275,6 @@ private:
     SafeOutputFile* plotOut = nullptr;
     SafeOutputFile* curveOut = nullptr;
     SafeOutputFile* stateOut = nullptr;
-    bool lastConfigureErrorWasUsage = false;
 };
 } // namespace
 
