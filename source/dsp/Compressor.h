@@ -288,8 +288,8 @@ private:
         return g;
     }
 
-    /** Samples per pass: short enough for the stack, long enough for the library calls to
-        run in tight loops of independent iterations. */
+    /** Samples per pass: few enough to keep the pass buffers at 2 KB, enough for the
+        library calls to run in tight loops of independent iterations. */
     static constexpr int passLength = 64;
 
     template <bool stereo> void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
