@@ -1,0 +1,64 @@
+#include "BlockProcessing.h"
+
+#include "RealtimeTrap.h"
+
+#include <optional>
+
+BlockProcessor::BlockProcessor (juce::AudioPluginInstance& i, int maxBlockSize)
+    : instance (i)
+    , blockBuffer (juce::jmax (1, juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels())),
+                   juce::jmax (1, maxBlockSize))
+{
+    midi.ensureSize (256);
+}
+
+void BlockProcessor::process (juce::AudioBuffer<float>& signal, int blockSize, const std::function<void (int)>& beforeBlock)
+{
+    if (blockSize > blockBuffer.getNumSamples())
+        blockBuffer.setSize (blockBuffer.getNumChannels(), blockSize);
+
+    const auto numChannels = blockBuffer.getNumChannels();
+    const auto signalChannels = signal.getNumChannels();
+
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, signal.getNumSamples() - start);
+
+        if (beforeBlock)
+            beforeBlock (start);
+
+        // A view of the first length samples: no allocation for up to 32 channels.
+        juce::AudioBuffer<float> block (blockBuffer.getArrayOfWritePointers(), numChannels, length);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (ch < signalChannels)
+                block.copyFrom (ch, 0, signal, ch, start, length);
+            else
+                block.clear (ch, 0, length);
+        }
+
+        processBlock (block, armed);
+
+        for (int ch = 0; ch < signalChannels; ++ch)
+        {
+            if (ch < numChannels)
+                signal.copyFrom (ch, start, block, ch, 0, length);
+            else
+                signal.clear (ch, start, length);
+        }
+    }
+}
+
+void BlockProcessor::processBlock (juce::AudioBuffer<float>& block, bool armTrap)
+{
+    midi.clear();
+    const juce::ScopedLock lock (instance.getCallbackLock());
+
+    std::optional<realtimetrap::ArmedScope> scope;
+
+    if (armTrap)
+        scope.emplace();
+
+    instance.processBlock (block, midi);
+}

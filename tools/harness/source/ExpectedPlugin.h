@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+/** What the host must see of the plug-in, whatever the format. */
+namespace expected
+{
+inline const juce::String productName { "VUSK ZARA DEVAZ" };
+inline constexpr int latencySamples = 49;
+inline constexpr int numParameters = 8;
+
+struct Parameter
+{
+    const char* id;
+    const char* name;
+    float start, end, skew;
+    float defaultValue;   // real-world value
+    const char* defaultText; // as the plug-in writes it
+};
+
+// Host order. Bools and the choice use index ranges: 0..1 and 0..4.
+inline const std::array<Parameter, numParameters> parameters { {
+    { "input", "Input", 0.0f, 60.0f, 1.0f, 28.0f, "28.0 dB" },
+    { "output", "Output", -24.0f, 24.0f, 1.0f, 0.0f, "0.0 dB" },
+    { "attack", "Attack", 20.0f, 800.0f, 0.5f, 450.0f, "450 \xc2\xb5s" },
+    { "release", "Release", 50.0f, 1100.0f, 0.5f, 450.0f, "450 ms" },
+    { "ratio", "Ratio", 0.0f, 4.0f, 1.0f, 0.0f, "4" },
+    { "mix", "Mix", 0.0f, 1.0f, 1.0f, 1.0f, "100 %" },
+    { "trim", "Auto Trim", 0.0f, 1.0f, 1.0f, 1.0f, "On" },
+    { "active", "In", 0.0f, 1.0f, 1.0f, 1.0f, "On" },
+} };
+
+/** The normalised position of a real-world value, as the plug-in's ranges map it. */
+inline float toNormalised (const Parameter& p, float value)
+{
+    const auto proportion = (value - p.start) / (p.end - p.start);
+    return p.skew == 1.0f ? proportion : std::pow (proportion, p.skew);
+}
+
+inline float fromNormalised (const Parameter& p, float normalised)
+{
+    const auto proportion = p.skew == 1.0f ? normalised : std::pow (normalised, 1.0f / p.skew);
+    return p.start + (p.end - p.start) * proportion;
+}
+
+inline int indexOf (const char* id)
+{
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (juce::String (parameters[i].id) == id)
+            return (int) i;
+
+    jassertfalse;
+    return -1;
+}
+} // namespace expected

@@ -1,0 +1,21 @@
+#include "PrivateHome.h"
+
+#include <cstdlib>
+
+PrivateHome::PrivateHome()
+{
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("vuskcomp-harness-home", "", false);
+    folder.createDirectory();
+    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+    // The plug-in's settings file, where JUCE's default-file rule puts it on Linux.
+    const auto settings = folder.getChildFile ("VUSK").getChildFile ("VUSK ZARA DEVAZ.settings");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<PROPERTIES>\n"
+                              "  <VALUE name=\"autoCheckUpdates\" val=\"0\"/>\n"
+                              "</PROPERTIES>\n");
+}
+
+PrivateHome::~PrivateHome() { folder.deleteRecursively(); }
