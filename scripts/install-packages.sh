@@ -11,6 +11,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  lilv-utils jalv jackd2 sordi lv2-dev
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Outside LV2 tools against the built LV2 bundle.
+#
+#   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its eight parameters and its
+#                                 latency port
+#   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2 schemas
+#                                 (errors listed in lv2-known-metadata-issues.txt are reported as
+#                                 KNOWN; any other error fails)
+#   lv2-tools.sh jalv     BUNDLE  jalv runs the plug-in for a few seconds in a private JACK server
+#                                 (dummy backend), lists the eight parameters, and tells JACK a
+#                                 latency of 49 samples
+#
+# Exit codes: 0 pass, 1 fail, 77 skipped (a tool is not installed; the message names its package).
+set -uo pipefail
+
+mode=${1:?mode}
+bundle=${2:?bundle}
+here=$(cd "$(dirname "$0")" && pwd)
+uri="urn:vusk:zara-devaz"
+expected_latency=49
+parameter_ids=(input output attack release ratio mix trim active)
+
+fail() { echo "FAIL $mode: $*"; exit 1; }
+pass() { echo "PASS $mode${1:+: $1}"; exit 0; }
+skip() { echo "SKIP $mode: $*"; exit 77; }
+need() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+
+[ -d "$bundle" ] || fail "no bundle at $bundle"
+[ -f "$bundle/manifest.ttl" ] || fail "no manifest.ttl in $bundle"
+bundle=$(cd "$bundle" && pwd)
+
+# Only the build's LV2 folder and the system's LV2 specifications: no installed copy of the
+# plug-in can stand in for the one under test. A private home keeps ~/.lv2 out as well.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
+
+run_lv2info() {
+    need lv2info lilv-utils
+    local out="$work/lv2info.txt" description="$work/description.ttl"
+
+    lv2info "$uri" >"$out" 2>&1 || { cat "$out"; fail "lv2info exited with an error"; }
+    # lv2info's listing shows ports only; its Turtle description of the plug-in (-p) carries
+    # the parameters, which this plug-in exposes as patch:writable properties.
+    lv2info -p "$description" "$uri" >/dev/null 2>&1 || fail "lv2info -p exited with an error"
+    cat "$out"
+
+    grep -q "^$uri\$" "$out" || fail "lv2info does not list $uri"
+    grep -Eq "^[[:space:]]+Name:[[:space:]]+VUSK ZARA DEVAZ\$" "$out" || fail "the name is not VUSK ZARA DEVAZ"
+    local bundle_uri="file://${bundle// /%20}/"
+    grep -Fq "Bundle:            $bundle_uri" "$out" || fail "the plug-in does not come from $bundle_uri"
+
+    local id writable
+    writable=$(awk '/patch#writable/,/;[[:space:]]*$/' "$description")
+    for id in "${parameter_ids[@]}"; do
+        grep -Fq "<$uri:$id>" <<<"$writable" || fail "parameter '$id' is not among the writable parameters"
+    done
+    [ "$(grep -c "<$uri:" <<<"$writable")" -eq ${#parameter_ids[@]} ] \
+        || fail "the plug-in has other writable parameters than the eight"
+
+    # The latency port: an output control port with the symbol "latency" that reports latency.
+    local latency_port
+    latency_port=$(grep -E "^[[:space:]]+Has latency:" "$out" | sed -nE 's/.*reported by port ([0-9]+).*/\1/p')
+    [ -n "$latency_port" ] || fail "lv2info shows no latency port"
+    awk -v port="Port $latency_port:" '
+        $0 ~ "^[[:space:]]*Port [0-9]+:" { inside = (index($0, port) > 0) }
+        inside && /Symbol:[[:space:]]+latency$/ { symbol = 1 }
+        inside && /OutputPort/ { output = 1 }
+        inside && /ControlPort/ { control = 1 }
+        inside && /reportsLatency/ { reports = 1 }
+        END { exit !(symbol && output && control && reports) }' "$out" \
+        || fail "port $latency_port is not an output control port 'latency' with lv2:reportsLatency"
+
+    pass "plug-in from the build's bundle, ${#parameter_ids[@]} parameters, latency reported by port $latency_port"
+}
+
+# sord_validate prints each error as a message line followed by subject, predicate and object;
+# one line per error, blank nodes made comparable.
+normalise_errors() {
+    awk '
+        /^error: / { if (entry != "") print entry; sub(/^error: /, ""); entry = $0; next }
+        /^Found [0-9]+ errors/ { next }
+        entry != "" && NF > 0 { gsub(/^[[:space:]]+|[[:space:]]+$/, ""); if ($0 ~ /^b[0-9]+$/) $0 = "_:b"; entry = entry " | " $0 }
+        END { if (entry != "") print entry }'
+}
+
+run_validate() {
+    need sord_validate sordi
+    [ -f /usr/lib/lv2/core.lv2/lv2core.ttl ] || skip "the LV2 schemas are not installed (Debian package lv2-dev)"
+
+    # The schemas: every Turtle file of the installed LV2 specifications, as lv2_validate uses
+    # (called directly: lv2_validate splits paths that contain spaces).
+    local schemas ours
+    mapfile -t schemas < <(find /usr/lib/lv2 -maxdepth 2 -name '*.ttl' | sort)
+    mapfile -t ours < <(find "$bundle" -maxdepth 1 -name '*.ttl' | sort)
+    [ ${#ours[@]} -gt 0 ] || fail "no Turtle files in $bundle"
+
+    local out="$work/validate.txt"
+    sord_validate "${schemas[@]}" "${ours[@]}" >"$out" 2>&1
+    local status=$?
+
+    local known="$here/lv2-known-metadata-issues.txt" found="$work/errors.txt"
+    normalise_errors <"$out" | sort -u >"$found"
+
+    local unknown=0 line
+    while IFS= read -r line; do
+        if grep -Fxq -- "$line" <(grep -v '^#' "$known"); then
+            echo "KNOWN $line"
+        else
+            echo "ERROR $line"
+            unknown=$((unknown + 1))
+        fi
+    done <"$found"
+
+    if [ $status -ne 0 ] && [ ! -s "$found" ]; then
+        cat "$out"
+        fail "sord_validate exited with $status without listing errors"
+    fi
+
+    [ $unknown -eq 0 ] || fail "$unknown error(s) not among the known generator issues"
+    pass "${#ours[@]} Turtle files checked against ${#schemas[@]} schema files; $(wc -l <"$found") known generator issue(s), nothing else"
+}
+
+run_jalv() {
+    need jalv jalv
+    need jackd jackd2
+    need jack_wait jackd2
+    need jack_lsp jackd2
+
+    export JACK_DEFAULT_SERVER="vuskcomp-test-$$"
+    export JACK_NO_AUDIO_RESERVATION=1
+    local jack_log="$work/jackd.txt" jalv_log="$work/jalv.txt" ports="$work/ports.txt" commands="$work/commands"
+
+    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$jack_log" 2>&1 &
+    local jack_pid=$! jalv_pid=""
+
+    stop_all() {
+        exec 3>&- 2>/dev/null
+        if [ -n "$jalv_pid" ]; then
+            # jalv ends on its own when its command input closes; give it a moment.
+            for _ in $(seq 50); do kill -0 "$jalv_pid" 2>/dev/null || break; sleep 0.1; done
+            kill -INT "$jalv_pid" 2>/dev/null
+            wait "$jalv_pid" 2>/dev/null
+        fi
+        kill -TERM "$jack_pid" 2>/dev/null
+        wait "$jack_pid" 2>/dev/null
+        return 0
+    }
+
+    if ! jack_wait --wait --timeout 10 >/dev/null 2>&1; then
+        cat "$jack_log"
+        stop_all
+        fail "the JACK server did not start"
+    fi
+
+    # Console jalv reads commands from a pipe that stays open while it runs.
+    mkfifo "$commands"
+    jalv -n vuskcomp "$uri" <"$commands" >"$jalv_log" 2>&1 &
+    jalv_pid=$!
+    exec 3>"$commands"
+
+    sleep 2
+    echo "controls" >&3
+    sleep 2
+    jack_lsp --port-latency vuskcomp >"$ports" 2>&1
+    local alive=1
+    kill -0 "$jalv_pid" 2>/dev/null || alive=0
+    stop_all
+
+    echo "--- jalv"; cat "$jalv_log"
+    echo "--- jack_lsp --port-latency vuskcomp"; cat "$ports"
+
+    [ $alive -eq 1 ] || fail "jalv exited early"
+    ! grep -Eqi "error|fail|unable|cannot|segmentation" "$jalv_log" || fail "jalv reported an error"
+
+    local id
+    for id in "${parameter_ids[@]}"; do
+        grep -Eq "^(> )?[a-z_]*_$id = " "$jalv_log" || fail "jalv does not list the parameter '$id'"
+    done
+
+    # jalv tells JACK the plug-in's latency from its latency port: each audio port carries
+    # exactly that latency in one direction (nothing is connected, so nothing adds to it).
+    local audio_ports with_latency
+    audio_ports=$(grep -c "^vuskcomp:audio_" "$ports")
+    with_latency=$(awk -v e="$expected_latency" '
+        /^vuskcomp:audio_/ { port = $0 }
+        port != "" && $0 ~ ("latency = \\[ " e " " e " \\]") { n[port] = 1 }
+        END { c = 0; for (p in n) c++; print c }' "$ports")
+    [ "$audio_ports" -eq 4 ] || fail "jalv registered $audio_ports audio ports, expected 4"
+    [ "$with_latency" -eq 4 ] || fail "only $with_latency of 4 audio ports carry a latency of $expected_latency"
+
+    pass "ran 4 s in JACK (dummy, 48 kHz, 512): ${#parameter_ids[@]} parameters, latency $expected_latency on all 4 audio ports"
+}
+
+case "$mode" in
+    lv2info) run_lv2info ;;
+    validate) run_validate ;;
+    jalv) run_jalv ;;
+    *) echo "unknown mode $mode"; exit 2 ;;
+esac
