@@ -63,10 +63,21 @@ juce::String where (double sampleRate, int blockSize, const char* signalName)
     return juce::String (sampleRate / 1000.0, 1) + " kHz / " + juce::String (blockSize) + " / " + signalName;
 }
 
-void checkSignal (CheckContext& ctx, BlockProcessor& processor, SignalCase& c, double sampleRate, int blockSize)
+/** What a run of the check saw, for its summary. */
+struct Tally
+{
+    int signalsRun = 0;
+    juce::int64 samples = 0;
+    int longestNonFiniteTail = 0; // samples of non-finite output after a burst ended
+};
+
+void checkSignal (CheckContext& ctx, BlockProcessor& processor, SignalCase& c, double sampleRate, int blockSize,
+                  Tally& tally)
 {
     auto output = c.signal;
     processor.process (output, blockSize);
+    ++tally.signalsRun;
+    tally.samples += output.getNumSamples();
 
     const auto label = where (sampleRate, blockSize, c.name);
 
@@ -84,7 +95,11 @@ void checkSignal (CheckContext& ctx, BlockProcessor& processor, SignalCase& c, d
     // Before the burst everything must be clean; from one block (plus the filters' reach)
     // after it, everything again.
     const auto before = signals::scan (output, 0, c.burstStart);
-    const auto recoveredFrom = c.burstStart + c.burstLength + filterSettleSamples + blockSize;
+    const auto burstEnd = c.burstStart + c.burstLength;
+    const auto fromBurst = signals::scan (output, burstEnd, output.getNumSamples() - burstEnd);
+    tally.longestNonFiniteTail = juce::jmax (tally.longestNonFiniteTail, fromBurst.lastNonFinite + 1 - burstEnd);
+
+    const auto recoveredFrom = burstEnd + filterSettleSamples + blockSize;
     const auto after = signals::scan (output, recoveredFrom, output.getNumSamples() - recoveredFrom);
 
     ctx.outcome.expect (before.isClean(), label + ": before the burst " + signals::describe (before));
@@ -105,6 +120,8 @@ void setExtremeSettings (HostedParameters& parameters)
 
 void checkProcessing (CheckContext& ctx)
 {
+    Tally tally;
+
     for (const auto sampleRate : sampleRates)
     {
         for (const auto blockSize : blockSizes)
@@ -117,13 +134,18 @@ void checkProcessing (CheckContext& ctx)
             BlockProcessor processor (*instance, blockSize);
 
             for (auto& c : makeSignals (sampleRate, blockSize))
-                checkSignal (ctx, processor, c, sampleRate, blockSize);
+                checkSignal (ctx, processor, c, sampleRate, blockSize, tally);
 
             HostedParameters parameters (*instance, ctx.host.getFormat());
             setExtremeSettings (parameters);
 
             for (auto& c : makeHarshSignals (sampleRate, blockSize))
-                checkSignal (ctx, processor, c, sampleRate, blockSize);
+                checkSignal (ctx, processor, c, sampleRate, blockSize, tally);
         }
     }
+
+    ctx.outcome.note (juce::String (tally.signalsRun) + " signals over " + juce::String (std::size (sampleRates))
+                      + " rates x " + juce::String (std::size (blockSizes)) + " block sizes, "
+                      + juce::String (tally.samples) + " samples per channel; non-finite output lasted at most "
+                      + juce::String (tally.longestNonFiniteTail) + " samples after a burst");
 }
