@@ -8,7 +8,10 @@ root=$PWD
 build_dir=${VUSKCOMP_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-packages.sh"
+# Paths relative to the checkout, and no working folder in the hash (the sanitizer builds
+# carry debug info), so that another clone of the same sources reuses the compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --target VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render

@@ -15,7 +15,10 @@ phases=${VUSKCOMP_TEST_PHASES:-release asan tsan}
 fuzz_seconds=${VUSKCOMP_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-packages.sh"
+# Paths relative to the checkout, and no working folder in the hash (the sanitizer builds
+# carry debug info), so that another clone of the same sources reuses the compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=1
 
 in_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
@@ -47,7 +50,7 @@ phase_asan() {
     sanitizer_build "$dir" address,undefined -DVUSKCOMP_BUILD_FUZZERS=ON
     cmake --build "$dir"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
     (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 900)
 
     for pair in state:state update_response:update; do

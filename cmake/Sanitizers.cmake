@@ -5,7 +5,12 @@ set(VUSKCOMP_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefin
 option(VUSKCOMP_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
 
 if(VUSKCOMP_SANITIZE)
-    add_compile_options("-fsanitize=${VUSKCOMP_SANITIZE}" -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_compile_options("-fsanitize=${VUSKCOMP_SANITIZE}" -fno-omit-frame-pointer)
+    if(VUSKCOMP_SANITIZE MATCHES "thread")
+        add_compile_options(-fno-sanitize-recover=all)
+    endif()
+    # UndefinedBehaviorSanitizer stays recoverable, so that tests/ubsan.supp can silence a
+    # report inside JUCE; UBSAN_OPTIONS=halt_on_error=1 still makes every other one fatal.
     add_link_options("-fsanitize=${VUSKCOMP_SANITIZE}")
     message(STATUS "Sanitizers: ${VUSKCOMP_SANITIZE}")
 endif()
