@@ -26,6 +26,39 @@ public:
     }
 
     ~HostWindow() override { clearContentComponent(); }
+
+    /** Hides the window and lets the window system's last events play out before the
+        window goes. JUCE's X11 embedding (LV2 editors) answers a resize of the embedded
+        window with a callback posted to the message loop that refers to the embedding
+        component: it must run while that component still exists. */
+    void hideAndSettle()
+    {
+        setVisible (false);
+        pumpMessages (settleMs);
+
+        // Then everything already posted, in order: a marker posted last has run when all
+        // before it have. A few rounds, for callbacks posted while the previous ones ran.
+        for (int round = 0; round < 3; ++round)
+        {
+            auto reached = std::make_shared<std::atomic<bool>> (false);
+            juce::MessageManager::callAsync ([reached] { reached->store (true); });
+
+            for (int waitedMs = 0; waitedMs < 1000 && ! reached->load(); waitedMs += 5)
+                pumpMessages (5);
+        }
+    }
+
+    /** Runs the message loop until the editor has its size (the plug-in sets it from its own
+        side, asynchronously for an embedded LV2 editor), at most a second. */
+    static void waitForSize (const juce::Component& editor)
+    {
+        for (int waitedMs = 0; waitedMs < 1000 && (editor.getWidth() != editorWidth || editor.getHeight() != editorHeight);
+             waitedMs += 10)
+            pumpMessages (10);
+    }
+
+private:
+    static constexpr int settleMs = 100;
 };
 
 /** Opens the editor in a window, lets it run for a moment, closes it and deletes it. */
@@ -40,12 +73,15 @@ bool openAndClose (CheckContext& ctx, juce::AudioPluginInstance& instance, int o
 
     {
         HostWindow window (*editor);
+        HostWindow::waitForSize (*editor);
         pumpMessages (openMs);
 
         if (checkSize)
             ctx.outcome.expect (editor->getWidth() == editorWidth && editor->getHeight() == editorHeight,
                                 "editor is " + juce::String (editor->getWidth()) + " x "
                                     + juce::String (editor->getHeight()));
+
+        window.hideAndSettle();
     }
 
     editor.reset();
@@ -130,6 +166,7 @@ void checkRestoreWithEditorOpen (CheckContext& ctx, juce::AudioPluginInstance& i
                                                         "(deadlock?), "
                                                             + juce::String (restorer.restored.load()) + " restores done");
         pumpMessages (200);
+        window.hideAndSettle();
     }
 
     ctx.outcome.expect (audio.stop(), "the audio thread did not stop");
