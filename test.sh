@@ -42,7 +42,7 @@ sanitizer_build() { # folder, sanitizers, extra cmake arguments...
     mkdir -p "$dir"
     CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-        -DVUSKCOMP_SANITIZE="$sanitize" -DVUSKCOMP_BUILD_TOOLS=OFF -DVUSKCOMP_BUILD_BENCHMARKS=OFF "$@"
+        -DVUSKCOMP_SANITIZE="$sanitize" -DVUSKCOMP_BUILD_HARNESS=OFF -DVUSKCOMP_BUILD_BENCHMARKS=OFF "$@"
 }
 
 phase_asan() {
