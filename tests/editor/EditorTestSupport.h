@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace juce::detail
 {
@@ -133,10 +134,7 @@ public:
         version file address is a port on this machine where nothing should answer. */
     VuskCompAudioProcessorEditor::Environment environment (juce::URL versionFileUrl = juce::URL ("http://127.0.0.1:9/")) const
     {
-        VuskCompAudioProcessorEditor::Environment result;
-        result.settingsFile = getFile();
-        result.versionFileUrl = versionFileUrl;
-        return result;
+        return { getFile(), std::move (versionFileUrl) };
     }
 
 private:
