@@ -48,7 +48,10 @@ sanitizer_build() { # folder, sanitizers, extra cmake arguments...
 phase_asan() {
     local dir=$root/build-asan
     sanitizer_build "$dir" address,undefined -DVUSKCOMP_BUILD_FUZZERS=ON
-    cmake --build "$dir"
+    # The tests and fuzzers only: the plug-in wrappers add nothing the tests would run.
+    cmake --build "$dir" --target vuskcomp_dsp_tests vuskcomp_processor_tests vuskcomp_gui_tests \
+        vuskcomp_editor_tests vuskcomp_update_tests vuskcomp_render_tests \
+        vuskcomp_fuzz_state vuskcomp_fuzz_update_response
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
     (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 900)

@@ -163,7 +163,7 @@ UpdateChecker::~UpdateChecker()
 void UpdateChecker::setVersionFileUrl (const juce::URL& newUrl)
 {
     jassert (! isThreadRunning());
-    versionFileUrl = newUrl;
+    versionFileUrl = juce::URL (newUrl); // moved in: JUCE's copy assignment memcpys from null when there is no POST data
 }
 
 //==============================================================================
