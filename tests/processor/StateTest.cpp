@@ -22,17 +22,26 @@ void restore (VuskCompAudioProcessor& processor, const juce::MemoryBlock& blob)
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
 }
 
-/** Wraps XML text the way the host blob does: magic, length, text, zero byte. */
-juce::MemoryBlock wrap (const juce::String& xml)
+constexpr juce::uint32 blobMagic = 0x21324356;
+
+/** A blob of the host layout: magic, declared length, the text's bytes, a zero byte. */
+juce::MemoryBlock blobOf (juce::uint32 magic, juce::int32 declaredLength, const std::string& text)
 {
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeInt ((int) magic);
+    out.writeInt (declaredLength);
+    out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();
     return blob;
+}
+
+/** Wraps XML text the way the host blob does. */
+juce::MemoryBlock wrap (const juce::String& xml)
+{
+    const auto text = xml.toStdString();
+    return blobOf (blobMagic, (juce::int32) text.size(), text);
 }
 
 juce::String xmlOf (const juce::MemoryBlock& blob)
@@ -149,25 +158,14 @@ TEST (State, UnacceptableBlobsChangeNothing)
     const juce::String goodXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>"
                                  "<PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>";
 
-    auto withHeader = [] (juce::uint32 magic, juce::int32 length, const juce::String& text)
-    {
-        juce::MemoryBlock blob;
-        juce::MemoryOutputStream out (blob, false);
-        out.writeInt ((int) magic);
-        out.writeInt (length);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        out.flush();
-        return blob;
-    };
-
+    const auto goodText = goodXml.toStdString();
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", juce::MemoryBlock() },
         { "8 bytes", juce::MemoryBlock (wrap (goodXml).getData(), 8) },
         { "XML without the wrapper", juce::MemoryBlock (goodXml.toRawUTF8(), goodXml.getNumBytesAsUTF8()) },
-        { "wrong magic", withHeader (0x21324357, (int) goodXml.getNumBytesAsUTF8(), goodXml) },
-        { "zero length", withHeader (0x21324356, 0, goodXml) },
-        { "negative length", withHeader (0x21324356, -5, goodXml) },
+        { "wrong magic", blobOf (blobMagic + 1, (juce::int32) goodText.size(), goodText) },
+        { "zero length", blobOf (blobMagic, 0, goodText) },
+        { "negative length", blobOf (blobMagic, -5, goodText) },
         { "broken XML", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"") },
         { "foreign root", wrap ("<?xml version=\"1.0\"?> <OTHERPLUG><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUG>") },
         { "random bytes", [] { juce::MemoryBlock b (4000); juce::Random r (3); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
@@ -225,13 +223,7 @@ TEST (State, TextThatIsNotUtf8IsRefused)
     {
         const std::string xml = std::string ("<?xml version=\"1.0\"?> <VUSKCOMP><!-- ") + c.bytes
                               + " --><PARAM id=\"input\" value=\"7.0\"/></VUSKCOMP>";
-        juce::MemoryBlock blob;
-        juce::MemoryOutputStream out (blob, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xml.size());
-        out.write (xml.data(), xml.size());
-        out.writeByte (0);
-        out.flush();
+        const auto blob = blobOf (blobMagic, (juce::int32) xml.size(), xml);
 
         VuskCompAudioProcessor processor;
         setPlain (processor, "input", 40.0f);
