@@ -29,7 +29,7 @@ need() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed (Debian pa
 [ -f "$bundle/manifest.ttl" ] || fail "no manifest.ttl in $bundle"
 bundle=$(cd "$bundle" && pwd)
 
-# Only the build's LV2 folder and the system's LV2 specifications: no installed copy of the
+# Only the build's LV2 folder and the system's LV2 schemas: no installed copy of the
 # plug-in can stand in for the one under test. A private home keeps ~/.lv2 out as well.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -90,7 +90,7 @@ run_validate() {
     need sord_validate sordi
     [ -f /usr/lib/lv2/core.lv2/lv2core.ttl ] || skip "the LV2 schemas are not installed (Debian package lv2-dev)"
 
-    # The schemas: every Turtle file of the installed LV2 specifications, as lv2_validate uses
+    # The schemas: every Turtle file of the installed LV2 schema bundles, as lv2_validate uses
     # (called directly: lv2_validate splits paths that contain spaces).
     local schemas ours
     mapfile -t schemas < <(find /usr/lib/lv2 -maxdepth 2 -name '*.ttl' | sort)
