@@ -33,7 +33,7 @@ phase_release() {
     mkdir -p "$dir"
     configure "$dir" -DCMAKE_BUILD_TYPE=Release
     cmake --build "$dir"
-    (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 600)
+    (cd "$dir" && in_display ctest --no-tests=error --output-on-failure -j2 --timeout 600)
 }
 
 sanitizer_build() { # folder, sanitizers, extra cmake arguments...
@@ -54,7 +54,7 @@ phase_asan() {
         vuskcomp_fuzz_state vuskcomp_fuzz_update_response
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
-    (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 900)
+    (cd "$dir" && in_display ctest --no-tests=error --output-on-failure -j2 --timeout 900)
 
     for pair in state:state update_response:update; do
         local target=${pair%%:*} corpus=${pair#*:} work log
@@ -78,7 +78,7 @@ phase_tsan() {
     sanitizer_build "$dir" thread
     cmake --build "$dir" --target vuskcomp_processor_tests vuskcomp_editor_tests vuskcomp_update_tests
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
-    (cd "$dir" && in_display ctest --output-on-failure -j2 --timeout 900 -L "vuskcomp_(processor|editor|update)_tests")
+    (cd "$dir" && in_display ctest --no-tests=error --output-on-failure -j2 --timeout 900 -L "vuskcomp_(processor|editor|update)_tests")
 }
 
 for phase in $phases; do
