@@ -138,8 +138,9 @@ public:
     }
 
 private:
+    // Random names: test processes run side by side and must never share a folder.
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("vuskcomp-editor-test", {}, false);
+                                  .getChildFile ("vuskcomp-editor-test-" + juce::Uuid().toString());
 };
 
 /** Points HOME at a temporary folder for as long as it lives, for tests that open the editor
@@ -170,7 +171,7 @@ public:
 
 private:
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("vuskcomp-home", {}, false);
+                                  .getChildFile ("vuskcomp-home-" + juce::Uuid().toString());
     std::optional<juce::String> previousHome;
 };
 

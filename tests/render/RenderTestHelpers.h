@@ -16,7 +16,9 @@ class ScratchFolder final
 {
 public:
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vuskrender-test", {}))
+        // A random name: ctest runs test processes side by side, and two of them could take
+        // the same "first free" name at once.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vuskrender-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -4,8 +4,9 @@
 
 PrivateHome::PrivateHome()
 {
+    // A random name: the checks run as parallel processes and must never share a home.
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("vuskcomp-harness-home", "", false);
+                 .getChildFile ("vuskcomp-harness-home-" + juce::Uuid().toString());
     folder.createDirectory();
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
 
