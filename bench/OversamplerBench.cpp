@@ -24,18 +24,13 @@ void oversamplerThroughput (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (position + blockSize > programme.getNumSamples())
-            position = 0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, programme, ch, position, blockSize);
+        vuskbench::copyNextBlock (programme, buffer, position);
 
         juce::dsp::AudioBlock<float> block (buffer);
         auto up = oversampling.processSamplesUp (block);
         benchmark::DoNotOptimize (up.getChannelPointer (0));
         oversampling.processSamplesDown (block);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position += blockSize;
     }
 
     state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),
@@ -104,17 +99,12 @@ void halfBandWithoutShifting (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (position + blockSize > programme.getNumSamples())
-            position = 0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, programme, ch, position, blockSize);
+        vuskbench::copyNextBlock (programme, buffer, position);
 
         oversampler.processUp (buffer.getArrayOfReadPointers(), up.getArrayOfWritePointers(), blockSize);
         benchmark::DoNotOptimize (up.getReadPointer (0));
         oversampler.processDown (up.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position += blockSize;
     }
 
     state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),

@@ -47,15 +47,10 @@ void processBlockThroughput (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (position + blockSize > programme.getNumSamples())
-            position = 0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, programme, ch, position, blockSize);
+        vuskbench::copyNextBlock (programme, block, position);
 
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
-        position += blockSize;
     }
 
     state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),
