@@ -65,6 +65,18 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "--demo in.wav", 2, "--demo takes no input or output file" },
         BadInvocation { "--demo --curve c.png", 2, "--demo and --curve cannot be combined" },
         BadInvocation { "--curve c.png --plot p.png", 2, "--plot cannot be combined with --curve" },
+        BadInvocation { "in.wav out.wav --plot p.jpg", 2, "--plot writes a PNG picture; name it .png, got 'p.jpg'" },
+        BadInvocation { "--curve curve.svg", 2, "--curve writes a PNG picture; name it .png, got 'curve.svg'" },
+        BadInvocation { "in.wav out.wav --jobs 2", 2, "--jobs needs --out-dir" },
+        BadInvocation { "--out-dir folder in.wav --jobs 0", 2, "--jobs must be a whole number from 1 to 64, got '0'" },
+        BadInvocation { "--out-dir folder in.wav --jobs 65", 2, "--jobs must be a whole number from 1 to 64, got '65'" },
+        BadInvocation { "--out-dir folder in.wav --plot p.png", 2, "--plot draws one file; it cannot be combined with --out-dir" },
+        BadInvocation { "--out-dir folder --demo", 2, "--demo cannot be combined with --out-dir" },
+        BadInvocation { "--out-dir folder", 2, "missing input files (usage: vuskcomp-render --out-dir DIR IN...)" },
+        BadInvocation { "--out-dir folder in.wav --input 99", 2, "--input must be from 0.0 dB to 60.0 dB, got '99'" },
+        BadInvocation { "--out-dir nowhere in.wav", 1, "nowhere: no such folder" },
+        BadInvocation { "--out-dir existing.wav in.wav", 1, "existing.wav: not a folder" },
+        BadInvocation { "--out-dir folder in.wav --state garbage.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
         BadInvocation { "in.wav out.wav --block 0", 2, "--block must be a whole number of samples from 1 to 65536, got '0'" },
         BadInvocation { "in.wav out.wav --block 12x", 2, "--block must be a whole number of samples from 1 to 65536" },
         BadInvocation { "in.wav out.wav --block 70000", 2, "from 1 to 65536, got '70000'" },
@@ -97,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "in.wav existing.wav", 1, "existing.wav already exists; use --force to replace it" },
         BadInvocation { "in.wav in.wav --force", 1, "is the same file as" },
         BadInvocation { "in.wav ./folder/../in.wav --force", 1, "is the same file as" },
-        BadInvocation { "in.wav out.wav --plot out.wav", 1, "is the same file as" },
+        BadInvocation { "in.wav same.png --plot same.png", 1, "is the same file as" },
         BadInvocation { "in.wav out.wav --save-state in.wav --force", 1, "is the same file as" },
         BadInvocation { "float.wav out.flac", 1, "the input is 32-bit float, which FLAC cannot store; name the output .wav" },
         BadInvocation { "float.wav out.aiff", 1, "which AIFF cannot store" },
@@ -134,11 +146,43 @@ TEST (CommandLine, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ (options.settings[3].parameterId, "active");
 }
 
-TEST (CommandLine, HelpGoesToStandardOutput)
+TEST (CommandLine, DoubleDashEndsTheOptions)
+{
+    const auto folder = juce::File ("/w");
+    const auto parsed = vuskrender::parseCommandLine ({ "--force", "--", "-take.wav", "--input" }, folder);
+    ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
+    EXPECT_TRUE (parsed.options->force);
+    EXPECT_EQ (parsed.options->inputFile, juce::File ("/w/-take.wav"));
+    EXPECT_EQ (parsed.options->outputFile, juce::File ("/w/--input"));
+    EXPECT_TRUE (parsed.options->settings.empty());
+
+    // A second "--" is a name too, and so is a batch's input list after one.
+    const auto batch = vuskrender::parseCommandLine ({ "--out-dir", "d", "--", "-a.wav", "--" }, folder);
+    ASSERT_TRUE (batch.options.has_value()) << batch.error;
+    EXPECT_EQ (batch.options->inputFiles, (juce::Array<juce::File> { juce::File ("/w/-a.wav"), juce::File ("/w/--") }));
+
+    rendertest::ScratchFolder files;
+    rendertest::writeAudioFile (files ("-in.wav"), rendertest::quantisedNoise (1, 480, 16, 0.1f), 48000.0, 16);
+    const auto result = runTool ({ "--", "-in.wav", "-out.wav" }, files.get());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (files ("-out.wav").existsAsFile());
+}
+
+TEST (CommandLine, HelpGoesToStandardOutputAndNamesEverything)
 {
     const auto result = runTool ({ "--help" }, juce::File::getCurrentWorkingDirectory());
     EXPECT_EQ (result.exitCode, 0);
-    EXPECT_NE (result.out.find ("usage: vuskcomp-render IN OUT"), std::string::npos);
     EXPECT_TRUE (result.err.empty());
+
+    for (const auto* part : { "usage: vuskcomp-render IN OUT", "vuskcomp-render --out-dir DIR IN...", "--input dB", "--output dB",
+                              "--attack us", "--release ms", "--ratio R", "--mix %", "--trim on|off", "--in on|off",
+                              "--state FILE", "--save-state FILE", "--force", "--out-dir DIR", "--jobs N", "--plot PNG",
+                              "--curve PNG", "--block N", "--no-latency-comp", "49 samples longer", "--demo", "--help, -h",
+                              "--version", "  --  ", "exit status:", "  0  ", "  1  ", "  2  ", "examples:" })
+        EXPECT_NE (result.out.find (part), std::string::npos) << part;
+
+    // Every line fits an 80-column terminal (and a manual page).
+    for (const auto& line : juce::StringArray::fromLines (result.out))
+        EXPECT_LT (line.length(), 80) << line;
 }
 } // namespace

@@ -1,5 +1,8 @@
 #include "RenderTestHelpers.h"
 
+#include <functional>
+#include <limits>
+
 namespace
 {
 struct RoundTrip
@@ -108,13 +111,111 @@ TEST (FileRoundTrip, FloatOutputKeepsLevelsAboveFullScale)
     EXPECT_NEAR (out.samples.getMagnitude (0, 0, out.samples.getNumSamples()), 2.0f, 0.1f);
 }
 
-TEST (FileRoundTrip, ClippingInAnIntegerFileIsReported)
+TEST (FileRoundTrip, ClippingInAnIntegerFileIsCountedAndExplained)
+{
+    // The same samples as 16-bit and as float: the float render shows what the 16-bit
+    // file cannot hold.
+    rendertest::ScratchFolder folder;
+    const auto noise = rendertest::quantisedNoise (1, 4800, 16, 0.5f);
+    rendertest::writeAudioFile (folder ("in.wav"), noise, 48000.0, 16);
+    rendertest::writeAudioFile (folder ("float.wav"), noise, 48000.0, 32);
+    const juce::StringArray hot { "--trim", "off", "--input", "40", "--output", "12" };
+
+    juce::StringArray floatArguments { "float.wav", "float-out.wav" };
+    floatArguments.addArray (hot);
+    const auto floatResult = rendertest::runTool (floatArguments, folder.get());
+    ASSERT_EQ (floatResult.exitCode, 0) << floatResult.err;
+    EXPECT_TRUE (floatResult.err.empty()) << floatResult.err; // a float file keeps every peak
+
+    const auto reference = rendertest::readAudioFile (folder ("float-out.wav")).samples;
+    int overRange = 0;
+    for (int i = 0; i < reference.getNumSamples(); ++i)
+    {
+        const auto scaled = std::round ((double) reference.getSample (0, i) * 32768.0);
+        overRange += scaled > 32767.0 || scaled < -32768.0 ? 1 : 0;
+    }
+    ASSERT_GT (overRange, 0);
+    const auto peakDb = 20.0 * std::log10 ((double) reference.getMagnitude (0, 0, reference.getNumSamples()));
+
+    juce::StringArray arguments { "in.wav", "out.wav" };
+    arguments.addArray (hot);
+    const auto result = rendertest::runTool (arguments, folder.get());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err.rfind ("vuskcomp-render: warning: output samples past full scale, clipped in the 16-bit WAV file: "
+                                     + std::to_string (overRange) + " (peak " + juce::String (peakDb, 1).toStdString()
+                                     + " dBFS); lower --output by ",
+                                 0),
+               0u)
+        << result.err;
+    EXPECT_NE (result.err.find ("or render a 32-bit float WAV"), std::string::npos) << result.err;
+}
+
+struct NonFiniteCase
+{
+    const char* name;
+    std::function<void (juce::AudioBuffer<float>&)> spoil;
+    const char* warning;
+    const char* inputLine;
+};
+
+void PrintTo (const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteTest : public testing::TestWithParam<NonFiniteCase>
+{
+};
+
+TEST_P (NonFiniteTest, IsCountedPlacedAndKeptOutOfTheSummary)
+{
+    const auto& c = GetParam();
+    rendertest::ScratchFolder folder;
+    juce::AudioBuffer<float> sound (2, 4800);
+    for (int i = 0; i < sound.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            sound.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 600.0 * i / 48000.0));
+    c.spoil (sound);
+    rendertest::writeAudioFile (folder ("in.wav"), sound, 48000.0, 32);
+
+    const auto result = rendertest::runTool ({ "in.wav", "out.wav" }, folder.get());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "vuskcomp-render: warning: input samples that are not numbers (NaN or infinity): " + std::string (c.warning)
+                               + "; rendered as silence and left out of the input figures\n");
+    EXPECT_NE (result.out.find (c.inputLine), std::string::npos) << result.out;
+
+    const auto out = rendertest::readAudioFile (folder ("out.wav")).samples;
+    int nonFinite = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            nonFinite += std::isfinite (out.getSample (ch, i)) ? 0 : 1;
+    EXPECT_EQ (nonFinite, 0);
+}
+
+const auto nan = std::numeric_limits<float>::quiet_NaN();
+const auto inf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P (
+    FileRoundTrip, NonFiniteTest,
+    testing::Values (
+        NonFiniteCase { "all NaN", [] (auto& b) { for (int ch = 0; ch < 2; ++ch) juce::FloatVectorOperations::fill (b.getWritePointer (ch), nan, b.getNumSamples()); },
+                        "9600, the first at sample 0 (0.000 s) in channel 1",
+                        "input:          peak -inf dBFS, RMS -inf dBFS" },
+        NonFiniteCase { "one NaN", [] (auto& b) { b.setSample (1, 2400, nan); },
+                        "1, the first at sample 2400 (0.050 s) in channel 2",
+                        "input:          peak -6.0 dBFS, RMS -9.0 dBFS" },
+        NonFiniteCase { "infinities", [] (auto& b) { b.setSample (0, 100, inf); b.setSample (1, 99, -inf); },
+                        "2, the first at sample 99 (0.002 s) in channel 2",
+                        "input:          peak -6.0 dBFS, RMS -9.0 dBFS" }));
+
+TEST (FileRoundTrip, BypassedRendersReportNoReduction)
 {
     rendertest::ScratchFolder folder;
-    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (1, 4800, 16, 0.5f), 48000.0, 16);
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (2, 9600, 16, 0.9f), 48000.0, 16);
 
-    const auto result = rendertest::runTool ({ "in.wav", "out.wav", "--output", "24", "--input", "0" }, folder.get());
-    ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_NE (result.err.find ("clipped in the 16-bit file"), std::string::npos) << result.err;
+    const auto file = rendertest::runTool ({ "in.wav", "out.wav", "--input", "50", "--in", "off" }, folder.get());
+    ASSERT_EQ (file.exitCode, 0) << file.err;
+    EXPECT_NE (file.out.find ("\ngain reduction: none (bypassed: IN is off)\n"), std::string::npos) << file.out;
+
+    const auto demo = rendertest::runTool ({ "--demo", "--in", "off" }, folder.get());
+    ASSERT_EQ (demo.exitCode, 0) << demo.err;
+    EXPECT_NE (demo.out.find (", peak gain reduction none (bypassed), latency 49 samples"), std::string::npos) << demo.out;
 }
 } // namespace

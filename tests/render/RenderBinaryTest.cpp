@@ -2,6 +2,17 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 // End-to-end runs of the real executable, as a user or ./build.sh runs it.
 namespace
 {
@@ -92,5 +103,126 @@ TEST (RenderBinary, DrawsTheTransferCurve)
     EXPECT_EQ (curve.getWidth(), 1000);
     EXPECT_EQ (curve.getHeight(), 900);
     EXPECT_EQ (folder.listing(), juce::StringArray { "curve.png" });
+}
+} // namespace
+
+namespace
+{
+/** Starts the binary in its own process, with stdout and stderr sent to logFile (or
+    nowhere), and optionally a limit on the size of any file it writes. */
+pid_t spawnBinary (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& logFile = {},
+                   rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    // Everything the child needs is made before fork(): after it only plain system calls.
+    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+    const auto folder = workingDirectory.getFullPathName().toStdString();
+    const auto log = logFile == juce::File() ? std::string ("/dev/null") : logFile.getFullPathName().toStdString();
+
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        const auto fd = open (log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (fd, STDOUT_FILENO);
+        dup2 (fd, STDERR_FILENO);
+
+        // Past the limit a write fails with EFBIG instead of ending the process.
+        const rlimit limit { fileSizeLimit, fileSizeLimit };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        signal (SIGXFSZ, SIG_IGN);
+
+        if (chdir (folder.c_str()) == 0)
+            execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    return pid;
+}
+
+int waitFor (pid_t pid)
+{
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
+/** A long render: ten minutes of 8-bit mono at 8 kHz, fed to the processor a sample at a time. */
+void writeLongInput (const juce::File& file)
+{
+    juce::AudioBuffer<float> quiet (1, 8000 * 600);
+    quiet.clear();
+    for (int i = 0; i < quiet.getNumSamples(); i += 97)
+        quiet.setSample (0, i, 0.25f);
+    rendertest::writeAudioFile (file, quiet, 8000.0, 8);
+}
+
+class InterruptTest : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (InterruptTest, AnInterruptedRenderLeavesNoTemporaryAndTheOldOutput)
+{
+    const auto signalNumber = GetParam();
+    rendertest::ScratchFolder folder;
+    writeLongInput (folder ("long.wav"));
+    folder ("out.wav").replaceWithText ("precious");
+
+    const auto pid = spawnBinary ({ "long.wav", "out.wav", "--force", "--block", "1" }, folder.get());
+    ASSERT_GT (pid, 0);
+
+    // Wait until the render is under way: its temporary file holds more than a header.
+    juce::File temporary;
+    for (int tries = 0; tries < 6000 && temporary == juce::File(); ++tries)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder.get(), false, ".out_temp*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            if (entry.getFileSize() > 8192)
+                temporary = entry.getFile();
+        juce::Thread::sleep (10);
+    }
+    ASSERT_NE (temporary, juce::File()) << "the render never got under way";
+
+    kill (pid, signalNumber);
+    const auto status = waitFor (pid);
+
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << "status " << status; // ended by the signal, as without a handler
+    EXPECT_EQ (folder.listing(), (juce::StringArray { "long.wav", "out.wav" }));
+    EXPECT_EQ (folder ("out.wav").loadFileAsString(), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P (RenderBinary, InterruptTest, testing::Values (SIGINT, SIGTERM, SIGHUP),
+                          [] (const testing::TestParamInfo<int>& param)
+                          { return std::string (param.param == SIGINT ? "SIGINT" : param.param == SIGTERM ? "SIGTERM" : "SIGHUP"); });
+
+TEST (RenderBinary, AFailedWriteGivesTheSystemsReason)
+{
+    rendertest::ScratchFolder folder, logs;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (2, 48000, 16, 0.2f), 48000.0, 16);
+    folder ("out.wav").replaceWithText ("precious");
+
+    // No file may grow past 64 kB: the 192 kB output cannot be written.
+    const auto pid = spawnBinary ({ "in.wav", "out.wav", "--force" }, folder.get(), logs ("log.txt"), 64 * 1024);
+    ASSERT_GT (pid, 0);
+    const auto status = waitFor (pid);
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    const auto log = logs ("log.txt").loadFileAsString();
+    EXPECT_TRUE (log.matchesWildcard ("vuskcomp-render: writing the output failed at sample *: " + juce::String (strerror (EFBIG)) + "\n", false))
+        << log;
+    EXPECT_EQ (folder.listing(), (juce::StringArray { "in.wav", "out.wav" }));
+    EXPECT_EQ (folder ("out.wav").loadFileAsString(), "precious");
+}
+
+TEST (RenderBinary, VersionIsThePluginsOwn)
+{
+    rendertest::ScratchFolder folder;
+    const auto result = runBinary ({ "--version" }, folder.get());
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output, juce::String ("vuskcomp-render ") + JucePlugin_VersionString + " (VUSK ZARA DEVAZ)\n");
 }
 } // namespace

@@ -48,11 +48,12 @@ struct ToolResult
     std::string out, err;
 };
 
-inline ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, bool showProgress = false)
+/** Runs the tool in this process; progressColumns is the terminal width for the progress bar, 0 for none. */
+inline ToolResult runTool (const juce::StringArray& arguments, const juce::File& workingDirectory, int progressColumns = 0)
 {
     std::ostringstream out, err;
     ToolResult result;
-    result.exitCode = vuskrender::runRenderTool (arguments, workingDirectory, out, err, showProgress);
+    result.exitCode = vuskrender::runRenderTool (arguments, workingDirectory, out, err, progressColumns);
     result.out = out.str();
     result.err = err.str();
     return result;

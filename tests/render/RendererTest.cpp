@@ -1,3 +1,4 @@
+#include "DemoSignal.h"
 #include "LevelHistory.h"
 #include "ParameterText.h"
 #include "ProgressBar.h"
@@ -79,7 +80,7 @@ TEST (Renderer, AnImpulseThroughTheCompressorComesOutAtTheSameIndex)
     EXPECT_NEAR (aligned.output.getSample (0, 3000), 0.01f, 0.002f);
 
     const auto delayed = render (impulse, unityWet, { 512, false });
-    EXPECT_EQ (delayed.output.getNumSamples(), 6000);
+    EXPECT_EQ (delayed.output.getNumSamples(), 6000 + 49);
     EXPECT_EQ (loudestIndex (delayed.output, 0), 3000 + delayed.stats.latencySamples);
     EXPECT_EQ (delayed.stats.latencySamples, 49);
 }
@@ -105,14 +106,109 @@ TEST (Renderer, AQuietSineAtFullMixLinesUpWithTheInput)
     EXPECT_LT (10.0 * std::log10 (residual / signal), -30.0);
 }
 
-TEST (Renderer, EveryLengthComesBackExactlyAsLong)
+TEST (Renderer, EveryLengthComesBackExactlyAsLongOrLongerByTheKeptDelay)
 {
     for (const auto length : { 0, 1, 48, 49, 50, 511, 513, 10000 })
     {
         const auto input = rendertest::quantisedNoise (2, length, 16, 0.3f);
         EXPECT_EQ (render (input, {}).output.getNumSamples(), length) << length;
-        EXPECT_EQ (render (input, {}, { 512, false }).output.getNumSamples(), length) << length;
+        EXPECT_EQ (render (input, {}, { 512, false }).output.getNumSamples(), length + 49) << length;
     }
+}
+
+TEST (Renderer, KeepingTheDelayLosesNothingAtTheEnd)
+{
+    // The very last input sample comes out 49 samples later, as the file's last sample.
+    juce::AudioBuffer<float> impulse (1, 3000);
+    impulse.clear();
+    impulse.setSample (0, 2999, 0.01f);
+
+    const auto kept = render (impulse, unityWet, { 64, false });
+    ASSERT_EQ (kept.output.getNumSamples(), 3049);
+    EXPECT_EQ (loudestIndex (kept.output, 0), 3048);
+    EXPECT_NEAR (kept.output.getSample (0, 3048), 0.01f, 0.002f);
+    EXPECT_EQ (kept.stats.numSamples, 3049);
+}
+
+TEST (Renderer, GainReductionFiguresDoNotDependOnTheBlockSize)
+{
+    // A second of the demo's drums, driven hard: the reduction moves within every block.
+    const auto drums = vuskrender::makeDemoSignal (rate);
+    juce::AudioBuffer<float> input (2, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+        input.copyFrom (ch, 0, drums, ch, 0, 48000);
+    const std::vector<vuskrender::ParameterSetting> hot { { "--input", "input", "40" } };
+
+    vuskrender::LevelHistory referenceHistory (rate, input.getNumSamples());
+    const auto reference = render (input, hot, { 1, true }, &referenceHistory);
+    ASSERT_GT (reference.stats.gainReduction.getAverageDb(), 3.0);
+
+    // The processor's vectorised paths round a little differently for different block
+    // lengths, so "the same" means to within float rounding, far below anything audible or
+    // printed (figures are shown to 0.1 dB).
+    for (const auto blockSize : { 7, 48, 512, 4096, 65536 })
+    {
+        vuskrender::LevelHistory history (rate, input.getNumSamples());
+        const auto result = render (input, hot, { blockSize, true }, &history);
+
+        EXPECT_NEAR (result.stats.gainReduction.getPeakDb(), reference.stats.gainReduction.getPeakDb(), 1.0e-3) << blockSize;
+        EXPECT_NEAR (result.stats.gainReduction.getAverageDb(), reference.stats.gainReduction.getAverageDb(), 1.0e-3) << blockSize;
+
+        float worstWindowDb = 0.0f;
+        for (size_t w = 0; w < history.getWindows().size(); ++w)
+            worstWindowDb = juce::jmax (worstWindowDb, std::abs (history.getWindows()[w].gainReductionDb - referenceHistory.getWindows()[w].gainReductionDb));
+        EXPECT_LT (worstWindowDb, 1.0e-3f) << blockSize;
+
+        // ... and the audio stays what it was.
+        float worstSample = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                worstSample = juce::jmax (worstSample, std::abs (result.output.getSample (ch, i) - reference.output.getSample (ch, i)));
+        EXPECT_LT (worstSample, 1.0e-5f) << blockSize;
+    }
+}
+
+TEST (Renderer, BypassedThereIsNoReductionToReport)
+{
+    const auto drums = vuskrender::makeDemoSignal (rate);
+    vuskrender::LevelHistory history (rate, drums.getNumSamples());
+    const auto bypassed = render (drums, { { "--input", "input", "40" }, { "--in", "active", "off" } }, {}, &history);
+
+    EXPECT_TRUE (bypassed.stats.bypassed);
+    EXPECT_EQ (bypassed.stats.gainReduction.getPeakDb(), 0.0f);
+    for (const auto& window : history.getWindows())
+        ASSERT_EQ (window.gainReductionDb, 0.0f);
+
+    EXPECT_FALSE (render (drums, { { "--input", "input", "40" } }).stats.bypassed);
+}
+
+TEST (Renderer, NonFiniteInputIsCountedSilencedAndLeftOutOfTheFigures)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    juce::AudioBuffer<float> input (2, 4800);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 600.0 * i / rate));
+    input.setSample (1, 1200, nan);
+    input.setSample (0, 1300, inf);
+    input.setSample (1, 3000, -inf);
+
+    const auto result = render (input, unityWet, { 100, true });
+
+    EXPECT_EQ (result.stats.nonFinite.count, 3);
+    EXPECT_EQ (result.stats.nonFinite.firstSample, 1200);
+    EXPECT_EQ (result.stats.nonFinite.firstChannel, 1);
+    EXPECT_EQ (result.stats.input.getNumNonFinite(), 3);
+    EXPECT_NEAR (result.stats.input.getPeakDb(), -6.02, 0.01);
+    EXPECT_NEAR (result.stats.input.getRmsDb(), -9.03, 0.01);
+    EXPECT_GT (result.stats.output.getRmsDb(), -40.0); // the sine came through
+
+    int nonFiniteOut = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < result.output.getNumSamples(); ++i)
+            nonFiniteOut += std::isfinite (result.output.getSample (ch, i)) ? 0 : 1;
+    EXPECT_EQ (nonFiniteOut, 0);
 }
 
 TEST (Renderer, StatsDescribeTheSignals)
@@ -160,8 +256,10 @@ TEST (Renderer, TheHistoryPutsABurstWhereItHappened)
     EXPECT_EQ (firstWhere ([] (const auto& w) { return w.inputPeak > 0.0f; }), 200);
     EXPECT_EQ (firstWhere ([] (const auto& w) { return w.outputPeak > 0.01f; }), 200);
     const auto grStart = firstWhere ([] (const auto& w) { return w.gainReductionDb > 1.0f; });
-    EXPECT_GE (grStart, 198); // readings are per 512-sample block, about two windows
-    EXPECT_LE (grStart, 201);
+    // Readings are per millisecond, placed where the compressor saw the signal: half the
+    // 49-sample delay after the input, less the whole delay trimmed from the output.
+    EXPECT_GE (grStart, 199);
+    EXPECT_LE (grStart, 200);
     EXPECT_EQ (windows[199].inputPeak, 0.0f);
     EXPECT_GT (windows[219].inputPeak, 0.5f);
     EXPECT_EQ (windows[221].inputPeak, 0.0f);
@@ -171,7 +269,7 @@ TEST (ProgressBar, DrawsOnlyWhenEnabledAndCleansUp)
 {
     std::ostringstream quiet, shown;
     {
-        vuskrender::ProgressBar off (quiet, false), on (shown, true);
+        vuskrender::ProgressBar off (quiet, 0), on (shown, 80);
         for (const auto done : { 0.0, 0.004, 0.5, 1.0 })
         {
             off.update (done);
@@ -181,9 +279,28 @@ TEST (ProgressBar, DrawsOnlyWhenEnabledAndCleansUp)
 
     EXPECT_TRUE (quiet.str().empty());
     const auto text = shown.str();
-    EXPECT_NE (text.find ("] 50 %"), std::string::npos);
+    EXPECT_NE (text.find ("rendering [####################....................] 50 %"), std::string::npos) << text;
     EXPECT_NE (text.find ("] 100 %"), std::string::npos);
     EXPECT_EQ (std::count (text.begin(), text.end(), '\r'), 5); // 0 %, 50 %, 100 %, then a wipe between two
     EXPECT_EQ (text.back(), '\r');
+}
+
+TEST (ProgressBar, FitsTheTerminal)
+{
+    // A line as wide as the terminal wraps, and every redraw then scrolls.
+    for (const auto columns : { 6, 12, 20, 30, 50, 200 })
+    {
+        std::ostringstream stream;
+        {
+            vuskrender::ProgressBar bar (stream, columns);
+            for (const auto done : { 0.0, 0.5, 1.0 })
+                bar.update (done, "12/345 files");
+        }
+
+        for (const auto& part : juce::StringArray::fromTokens (juce::String (stream.str()), "\r", {}))
+            EXPECT_LT (part.length(), columns) << columns << ": '" << part << "'";
+
+        EXPECT_NE (stream.str().find ("100 %"), std::string::npos) << columns;
+    }
 }
 } // namespace

@@ -1,5 +1,10 @@
 #include "AudioFiles.h"
 
+#include "CheckedFileStream.h"
+#include "WavLayout.h"
+
+#include <cmath>
+
 namespace vuskrender
 {
 namespace
@@ -33,10 +38,14 @@ AudioFiles::Input AudioFiles::openInput (const juce::File& file)
     const auto path = file.getFullPathName();
 
     if (file.isDirectory())
-        return { nullptr, path + " is a folder, not an audio file" };
+        return { nullptr, path + " is a folder, not an audio file", {} };
 
     if (! file.existsAsFile())
-        return { nullptr, "cannot open " + path + ": no such file" };
+        return { nullptr, "cannot open " + path + ": no such file", {} };
+
+    if (auto stream = file.createInputStream())
+        if (const auto layout = readWavLayout (*stream))
+            return openWav (file, std::move (stream), *layout);
 
     std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
 
@@ -46,17 +55,62 @@ AudioFiles::Input AudioFiles::openInput (const juce::File& file)
             reader.reset (manager.createReaderFor (std::move (stream)));
 
     if (reader == nullptr && file.createInputStream() == nullptr)
-        return { nullptr, "cannot open " + path + ": not readable" };
+        return { nullptr, "cannot open " + path + ": not readable", {} };
+
+    return checkChannels (file, { std::move (reader), {}, {} });
+}
+
+AudioFiles::Input AudioFiles::openWav (const juce::File& file, std::unique_ptr<juce::InputStream> stream,
+                                       const WavLayout& layout)
+{
+    const auto path = file.getFullPathName();
+
+    if (const auto encoding = layout.getEncodingName(); encoding.isNotEmpty())
+        return { nullptr, path + " is a WAV file encoded as " + encoding
+                              + "; only PCM and floating-point WAV can be read (convert it to PCM first)", {} };
+
+    const auto lengthUnknown = layout.isLengthUnknown();
+    stream->setPosition (0); // the reader starts where the stream stands
+    if (lengthUnknown)
+        stream = withUnknownSizes (std::move (stream), layout);
+
+    juce::WavAudioFormat wav;
+    Input input { std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (stream.release(), true)), {}, {} };
+    auto& reader = input.reader;
+
+    if (reader == nullptr || reader->numChannels == 0 || reader->bitsPerSample < 8)
+        return checkChannels (file, std::move (input));
+
+    const auto inFile = layout.getFramesInFile ((int) (reader->numChannels * reader->bitsPerSample / 8));
+
+    if (lengthUnknown)
+    {
+        reader->lengthInSamples = inFile;
+    }
+    else if (reader->lengthInSamples > inFile)
+    {
+        input.warning = path + " is cut short: its header promises " + juce::String (reader->lengthInSamples)
+                      + " frames, the file holds " + juce::String (inFile) + "; rendering those";
+        reader->lengthInSamples = inFile;
+    }
+
+    return checkChannels (file, std::move (input));
+}
+
+AudioFiles::Input AudioFiles::checkChannels (const juce::File& file, Input input) const
+{
+    const auto path = file.getFullPathName();
+    const auto& reader = input.reader;
 
     if (reader == nullptr || ! supportedFormatNames.contains (reader->getFormatName()) || reader->sampleRate <= 0
         || reader->lengthInSamples < 0)
-        return { nullptr, path + " is not a readable " + supportedList + " file" };
+        return { nullptr, path + " is not a readable " + supportedList + " file", {} };
 
     if (reader->numChannels != 1 && reader->numChannels != 2)
         return { nullptr, path + " has " + juce::String (reader->numChannels)
-                              + " channels; only mono and stereo files are supported" };
+                              + " channels; only mono and stereo files are supported", {} };
 
-    return { std::move (reader), {} };
+    return input;
 }
 
 AudioFiles::OutputFormat AudioFiles::chooseOutputFormat (const juce::File& output, int inputBitsPerSample,
@@ -101,13 +155,14 @@ AudioFiles::OutputFormat AudioFiles::chooseOutputFormat (const juce::File& outpu
 }
 
 std::unique_ptr<juce::AudioFormatWriter> AudioFiles::createWriter (const OutputFormat& format, const juce::File& file,
-                                                                   double sampleRate, int numChannels, juce::String& error)
+                                                                   double sampleRate, int numChannels, juce::String& error,
+                                                                   juce::String& streamError)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    auto stream = std::make_unique<CheckedFileStream> (file, streamError);
 
-    if (stream->failedToOpen() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
+    if (! stream->openedOk())
     {
-        error = "cannot write " + file.getFullPathName();
+        error = "cannot write " + file.getFullPathName() + ": " + streamError;
         return nullptr;
     }
 
@@ -119,7 +174,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::createWriter (const OutputF
     if (writer == nullptr)
     {
         error = shortName (format.format->getFormatName()) + " cannot store " + format.describe() + " at "
-              + juce::String (sampleRate) + " Hz";
+              + describeRate (sampleRate);
         return nullptr;
     }
 
@@ -132,17 +187,31 @@ juce::String AudioFiles::OutputFormat::describe() const
     return juce::String (bitsPerSample) + "-bit" + (isFloat ? " float" : "");
 }
 
+juce::String AudioFiles::OutputFormat::describeWithFormat() const
+{
+    return describe() + " " + shortName (format->getFormatName());
+}
+
 juce::String AudioFiles::OutputFormat::describe (double sampleRate, int numChannels) const
 {
-    return describe() + " " + shortName (format->getFormatName()) + ", " + juce::String (sampleRate, 0) + " Hz, "
+    return describeWithFormat() + ", " + AudioFiles::describeRate (sampleRate) + ", "
          + channelText (numChannels);
 }
 
 juce::String AudioFiles::describe (const juce::AudioFormatReader& reader)
 {
     return juce::String ((int) reader.bitsPerSample) + "-bit" + (reader.usesFloatingPointData ? " float " : " ")
-         + shortName (reader.getFormatName()) + ", " + juce::String (reader.sampleRate, 0) + " Hz, "
+         + shortName (reader.getFormatName()) + ", " + describeRate (reader.sampleRate) + ", "
          + channelText ((int) reader.numChannels);
+}
+
+juce::String AudioFiles::describeRate (double sampleRate)
+{
+    // juce::String (double) switches to exponents for large rates ("2.8224e+06").
+    if (sampleRate == std::floor (sampleRate) && std::abs (sampleRate) < 1.0e15)
+        return juce::String ((juce::int64) sampleRate) + " Hz";
+
+    return juce::String (sampleRate, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " Hz";
 }
 
 } // namespace vuskrender

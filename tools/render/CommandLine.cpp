@@ -26,13 +26,14 @@ const ParameterOption* findParameterOption (const juce::String& name)
 
 bool takesValue (const juce::String& name)
 {
-    static const juce::StringArray fileOrNumberOptions { "--state", "--save-state", "--block", "--plot", "--curve" };
+    static const juce::StringArray fileOrNumberOptions { "--state", "--save-state", "--block", "--plot", "--curve",
+                                                         "--out-dir", "--jobs" };
     return findParameterOption (name) != nullptr || fileOrNumberOptions.contains (name);
 }
 
 bool isFlag (const juce::String& name)
 {
-    static const juce::StringArray flags { "--no-latency-comp", "--force", "--demo", "--help", "-h" };
+    static const juce::StringArray flags { "--no-latency-comp", "--force", "--demo", "--help", "-h", "--version" };
     return flags.contains (name);
 }
 
@@ -55,11 +56,16 @@ public:
 
     ParsedCommandLine parse()
     {
+        bool optionsEnded = false;
+
         for (int i = 0; i < arguments.size() && error.isEmpty(); ++i)
         {
             auto argument = arguments[i];
 
-            if (argument.startsWith ("-") && argument.length() > 1 && ! looksLikeNumber (argument))
+            // After "--" a name may start with a dash.
+            if (argument == "--" && ! optionsEnded)
+                optionsEnded = true;
+            else if (! optionsEnded && argument.startsWith ("-") && argument.length() > 1 && ! looksLikeNumber (argument))
                 i = readOption (argument, i);
             else
                 positional.add (argument);
@@ -138,6 +144,8 @@ private:
             options.force = true;
         else if (name == "--demo")
             demo = true;
+        else if (name == "--version")
+            version = true;
         else
             help = true;
     }
@@ -161,6 +169,16 @@ private:
             return;
         }
 
+        if (name == "--jobs")
+        {
+            const auto jobs = strictInteger (value);
+            if (! jobs.has_value() || *jobs < 1 || *jobs > maxJobs)
+                error = "--jobs must be a whole number from 1 to " + juce::String (maxJobs) + ", got '" + value + "'";
+            else
+                options.jobs = *jobs;
+            return;
+        }
+
         if (value.trim().isEmpty())
         {
             error = name + " needs a file name";
@@ -169,7 +187,16 @@ private:
 
         const auto file = resolve (value);
 
-        if (name == "--state")
+        // The pictures are PNG whatever the name says; a name that says otherwise is a mistake.
+        if ((name == "--plot" || name == "--curve") && ! file.hasFileExtension ("png"))
+        {
+            error = name + " writes a PNG picture; name it .png, got '" + value + "'";
+            return;
+        }
+
+        if (name == "--out-dir")
+            options.outputDir = file;
+        else if (name == "--state")
             options.stateInFile = file;
         else if (name == "--save-state")
             options.stateOutFile = file;
@@ -181,13 +208,26 @@ private:
 
     void checkMode()
     {
-        if (help)
+        if (help || version)
         {
-            options.mode = RenderOptions::Mode::help;
+            options.mode = help ? RenderOptions::Mode::help : RenderOptions::Mode::version;
             return;
         }
 
         const bool curve = options.curveFile != juce::File();
+        const bool batch = options.outputDir != juce::File();
+
+        if (options.jobs != 0 && ! batch)
+        {
+            error = "--jobs needs --out-dir";
+            return;
+        }
+
+        if (batch)
+        {
+            checkBatch (curve);
+            return;
+        }
 
         if (demo && curve)
         {
@@ -219,12 +259,28 @@ private:
         }
     }
 
+    void checkBatch (bool curve)
+    {
+        if (demo || curve)
+            error = juce::String (demo ? "--demo" : "--curve") + " cannot be combined with --out-dir";
+        else if (options.plotFile != juce::File())
+            error = "--plot draws one file; it cannot be combined with --out-dir";
+        else if (positional.isEmpty())
+            error = "missing input files (usage: vuskcomp-render --out-dir DIR IN...)";
+        else
+        {
+            options.mode = RenderOptions::Mode::batch;
+            for (const auto& name : positional)
+                options.inputFiles.add (resolve (name));
+        }
+    }
+
     const juce::StringArray& arguments;
     const juce::File workingDirectory;
     RenderOptions options;
     juce::StringArray positional, seen;
     juce::String error;
-    bool demo = false, help = false;
+    bool demo = false, help = false, version = false;
 };
 } // namespace
 
@@ -235,15 +291,21 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 
 juce::String usageText()
 {
-    return "usage: vuskcomp-render IN OUT [options]\n"
+    return "usage: vuskcomp-render IN OUT [settings] [options]\n"
+           "       vuskcomp-render --out-dir DIR IN... [settings] [options]\n"
            "       vuskcomp-render --demo [settings] [--plot PNG]\n"
            "       vuskcomp-render --curve PNG [settings]\n"
+           "       vuskcomp-render --help | --version\n"
            "\n"
-           "Runs the VUSK ZARA DEVAZ compressor over a WAV, AIFF or FLAC file (mono or stereo).\n"
-           "The output keeps the input's sample rate, channels and bit depth, and lines up with\n"
-           "the input sample for sample.\n"
+           "Runs the VUSK ZARA DEVAZ compressor over WAV, AIFF or FLAC files, mono or\n"
+           "stereo. The output keeps the input's sample rate, channels and bit depth, and\n"
+           "lines up with the input sample for sample. WAV input may be PCM or 32-bit\n"
+           "float. A WAV written to a pipe, whose header cannot give its length, is read\n"
+           "to the end of its data; a file cut off part-way is rendered as far as it goes,\n"
+           "with a warning. Options take their value as the next argument or after '='\n"
+           "(--input=30).\n"
            "\n"
-           "settings:\n"
+           "settings (with --out-dir, for every file):\n"
            "  --input dB        drive into the compressor, 0 to 60 (default 28)\n"
            "  --output dB       output level, -24 to 24 (default 0)\n"
            "  --attack us       attack time in microseconds, 20 to 800 (default 450)\n"
@@ -255,13 +317,53 @@ juce::String usageText()
            "  --state FILE      start from a saved state (settings given here still apply)\n"
            "  --save-state FILE save the settings used\n"
            "\n"
-           "options:\n"
-           "  --block N         samples per processing block, 1 to 65536 (default 512)\n"
-           "  --no-latency-comp keep the processor's delay instead of trimming it\n"
+           "output:\n"
            "  --force           replace existing output files\n"
+           "  --out-dir DIR     render every IN into the folder DIR, under its own name\n"
+           "  --jobs N          with --out-dir, files rendered at once, 1 to 64\n"
+           "                    (default: the number of processor cores)\n"
            "  --plot PNG        picture of input level, output level and gain reduction\n"
+           "  --curve PNG       picture of the static transfer curve at every ratio\n"
+           "\n"
+           "processing:\n"
+           "  --block N         longest block handed to the processor, 1 to 65536\n"
+           "                    samples (default 512); blocks also end every millisecond,\n"
+           "                    where gain reduction is read, so its figures do not\n"
+           "                    depend on N\n"
+           "  --no-latency-comp keep the processor's delay of 49 samples: the output\n"
+           "                    starts 49 samples late and is 49 samples longer\n"
+           "\n"
+           "other:\n"
            "  --demo            render a built-in drum-like signal and print one line\n"
-           "  --curve PNG       picture of the static transfer curve at every ratio\n";
+           "  --help, -h        show this text\n"
+           "  --version         show the version\n"
+           "  --                end of options: every later argument is a file name\n"
+           "\n"
+           "files:\n"
+           "  Inputs are never written over, whatever path leads to them. An existing\n"
+           "  output is replaced only with --force, and only a regular file or, through a\n"
+           "  symbolic link, the link's target; a replaced file keeps its permissions.\n"
+           "  Anything else at an output path (a folder, a device, a link that leads\n"
+           "  nowhere) is refused. Each output is written to a hidden temporary file\n"
+           "  beside it and renamed over it once complete; a failed or interrupted run\n"
+           "  (Ctrl-C, SIGTERM, SIGHUP) removes the temporary file and leaves an existing\n"
+           "  output untouched. With --out-dir, each file gets one summary line and a\n"
+           "  total follows; a file that fails is reported and the others still render.\n"
+           "\n"
+           "exit status:\n"
+           "  0  every file was rendered (warnings, such as clipping, go to standard\n"
+           "     error)\n"
+           "  1  a file could not be read or written, or was refused; with --out-dir,\n"
+           "     at least one file failed\n"
+           "  2  the command line is wrong\n"
+           "\n"
+           "examples:\n"
+           "  vuskcomp-render drums.wav drums-comp.wav --input 40 --ratio 8 --mix 60\n"
+           "  vuskcomp-render vocal.flac vocal-comp.flac --attack 20 --plot vocal.png\n"
+           "  vuskcomp-render --out-dir mastered --state bus.state --jobs 4 *.wav\n"
+           "  vuskcomp-render --curve curve.png --ratio ALL\n"
+           "  vuskcomp-render --demo --in off\n"
+           "  vuskcomp-render -- -take3.wav take3-comp.wav\n";
 }
 
 } // namespace vuskrender

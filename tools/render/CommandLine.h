@@ -21,14 +21,19 @@ struct RenderOptions final
 {
     enum class Mode
     {
-        render, // IN -> OUT
-        demo,   // built-in signal, one summary line
-        curve,  // static transfer curve picture
-        help
+        render,  // IN -> OUT
+        batch,   // IN... -> DIR
+        demo,    // built-in signal, one summary line
+        curve,   // static transfer curve picture
+        help,
+        version
     };
 
     Mode mode = Mode::render;
     juce::File inputFile, outputFile;
+    juce::Array<juce::File> inputFiles; // --out-dir: every input, in the order given
+    juce::File outputDir;               // --out-dir
+    int jobs = 0;                       // --jobs; 0 for the number of cores
     juce::File plotFile;      // --plot, empty when not asked for
     juce::File curveFile;     // --curve
     juce::File stateInFile;   // --state
@@ -48,6 +53,7 @@ struct ParsedCommandLine final
 
 inline constexpr int minBlockSize = 1;
 inline constexpr int maxBlockSize = 65536;
+inline constexpr int maxJobs = 64;
 
 /** Reads the arguments (without the program name). Relative paths are resolved against
     workingDirectory. Checks the shape of the command line only; parameter values are

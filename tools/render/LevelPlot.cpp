@@ -16,15 +16,19 @@ const juce::Colour outputColour { 0xFF1F5FBF };
 struct Column
 {
     double startSeconds, endSeconds;
-    LevelHistory::Window window; // the largest readings within the column
+    LevelHistory::Window low, high; // the smallest and the largest readings within the column
 };
 
-/** Squeezes the history into at most maxColumns columns, keeping the peaks. */
+/** Squeezes the history into at most maxColumns columns. When a column holds several
+    windows it keeps their range, so that a long file shows its quiet and loud moments as
+    an envelope instead of a solid band of peaks; a column of one window reaches down to
+    the baseline. */
 std::vector<Column> toColumns (const LevelHistory& history, int maxColumns)
 {
     const auto& windows = history.getWindows();
     const auto numWindows = (int) windows.size();
     const auto numColumns = juce::jmin (numWindows, maxColumns);
+    const bool envelope = numWindows > numColumns;
     std::vector<Column> columns;
 
     for (int c = 0; c < numColumns; ++c)
@@ -32,14 +36,22 @@ std::vector<Column> toColumns (const LevelHistory& history, int maxColumns)
         const auto first = (int) ((juce::int64) c * numWindows / numColumns);
         const auto last = (int) ((juce::int64) (c + 1) * numWindows / numColumns);
         Column column { first * history.getWindowSeconds(),
-                        juce::jmin (history.getLengthSeconds(), last * history.getWindowSeconds()), {} };
+                        juce::jmin (history.getLengthSeconds(), last * history.getWindowSeconds()),
+                        windows[(size_t) first], windows[(size_t) first] };
 
         for (int w = first; w < last; ++w)
         {
-            column.window.inputPeak = juce::jmax (column.window.inputPeak, windows[(size_t) w].inputPeak);
-            column.window.outputPeak = juce::jmax (column.window.outputPeak, windows[(size_t) w].outputPeak);
-            column.window.gainReductionDb = juce::jmax (column.window.gainReductionDb, windows[(size_t) w].gainReductionDb);
+            const auto& window = windows[(size_t) w];
+            column.high.inputPeak = juce::jmax (column.high.inputPeak, window.inputPeak);
+            column.high.outputPeak = juce::jmax (column.high.outputPeak, window.outputPeak);
+            column.high.gainReductionDb = juce::jmax (column.high.gainReductionDb, window.gainReductionDb);
+            column.low.inputPeak = juce::jmin (column.low.inputPeak, window.inputPeak);
+            column.low.outputPeak = juce::jmin (column.low.outputPeak, window.outputPeak);
+            column.low.gainReductionDb = juce::jmin (column.low.gainReductionDb, window.gainReductionDb);
         }
+
+        if (! envelope)
+            column.low = {};
 
         columns.push_back (column);
     }
@@ -47,22 +59,29 @@ std::vector<Column> toColumns (const LevelHistory& history, int maxColumns)
     return columns;
 }
 
-/** A filled step shape between the baseline and value(column). */
+/** A filled step shape between value(column.low) and value(column.high). */
 template <typename Value>
-juce::Path stepShape (const PlotArea& area, const std::vector<Column>& columns, double baseline, Value&& value)
+juce::Path bandShape (const PlotArea& area, const std::vector<Column>& columns, Value&& value)
 {
     juce::Path path;
     if (columns.empty())
         return path;
 
-    path.startNewSubPath (area.xToScreen (columns.front().startSeconds), area.yToScreen (baseline));
+    path.startNewSubPath (area.xToScreen (columns.front().startSeconds), area.yToScreen (value (columns.front().high)));
     for (const auto& column : columns)
     {
-        const auto y = area.yToScreen (value (column));
+        const auto y = area.yToScreen (value (column.high));
         path.lineTo (area.xToScreen (column.startSeconds), y);
         path.lineTo (area.xToScreen (column.endSeconds), y);
     }
-    path.lineTo (area.xToScreen (columns.back().endSeconds), area.yToScreen (baseline));
+
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column)
+    {
+        const auto y = area.yToScreen (value (column->low));
+        path.lineTo (area.xToScreen (column->endSeconds), y);
+        path.lineTo (area.xToScreen (column->startSeconds), y);
+    }
+
     path.closeSubPath();
     return path;
 }
@@ -100,8 +119,8 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
     float loudest = 0.0f, deepestGrDb = 0.0f;
     for (const auto& column : columns)
     {
-        loudest = juce::jmax (loudest, column.window.inputPeak, column.window.outputPeak);
-        deepestGrDb = juce::jmax (deepestGrDb, column.window.gainReductionDb);
+        loudest = juce::jmax (loudest, column.high.inputPeak, column.high.outputPeak);
+        deepestGrDb = juce::jmax (deepestGrDb, column.high.gainReductionDb);
     }
 
     // Level panel: 60 dB down from the loudest peak, rounded up to 6 dB, never below 0 dBFS.
@@ -114,9 +133,9 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
     const auto levelDb = [floorDb] (float peak) { return juce::jmax (floorDb, SignalStats::toDecibels (peak)); };
     levels.drawBackground (g, false);
     g.setColour (inputColour.withAlpha (0.85f));
-    g.fillPath (stepShape (levels, columns, floorDb, [&] (const Column& c) { return levelDb (c.window.inputPeak); }));
+    g.fillPath (bandShape (levels, columns, [&] (const LevelHistory::Window& w) { return levelDb (w.inputPeak); }));
     g.setColour (outputColour.withAlpha (0.55f));
-    const auto outputShape = stepShape (levels, columns, floorDb, [&] (const Column& c) { return levelDb (c.window.outputPeak); });
+    const auto outputShape = bandShape (levels, columns, [&] (const LevelHistory::Window& w) { return levelDb (w.outputPeak); });
     g.fillPath (outputShape);
     g.setColour (outputColour);
     g.strokePath (outputShape, juce::PathStrokeType (1.2f));
@@ -127,7 +146,7 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
     const PlotArea reduction (grBounds, timeAxis (history.getLengthSeconds()),
                               { -grRange, 0.0, niceStep (grRange, 4), "Gain reduction (dB)", dbText });
     reduction.drawBackground (g, true);
-    const auto grShape = stepShape (reduction, columns, 0.0, [] (const Column& c) { return -(double) c.window.gainReductionDb; });
+    const auto grShape = bandShape (reduction, columns, [] (const LevelHistory::Window& w) { return -(double) w.gainReductionDb; });
     g.setColour (plotstyle::blood.withAlpha (0.35f));
     g.fillPath (grShape);
     g.setColour (plotstyle::blood);

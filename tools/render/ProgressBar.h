@@ -1,27 +1,34 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <ostream>
 
 namespace vuskrender
 {
 
-/** A one-line bar redrawn in place with carriage returns; only worth showing on a terminal,
-    so a disabled bar writes nothing at all. */
+/** A one-line bar redrawn in place with carriage returns, never wider than the terminal
+    (a line that wraps would scroll at every redraw). Only worth showing on a terminal, so
+    a bar given no width writes nothing at all. */
 class ProgressBar final
 {
 public:
-    ProgressBar (std::ostream& streamToUse, bool isEnabled);
+    /** columns: the terminal's width; 0 for no bar. */
+    ProgressBar (std::ostream& streamToUse, int columns);
     ~ProgressBar();
 
-    void update (double proportionDone);
+    /** "rendering [#####.....] 50 %"; label replaces "rendering". */
+    void update (double proportionDone, const juce::String& label = "rendering");
 
-    /** Wipes the bar so the summary starts on a clean line. */
+    /** Wipes the bar so that a line can be printed on a clean line. */
     void finish();
 
 private:
     std::ostream& stream;
-    bool enabled;
+    int width;
     int shownPercent = -1;
+    juce::String shownLabel;
+    int shownLength = 0;
 };
 
 } // namespace vuskrender

@@ -11,19 +11,24 @@ void SignalStats::add (const juce::AudioBuffer<float>& buffer, int startSample, 
     {
         const auto* samples = buffer.getReadPointer (ch, startSample);
         double sum = 0.0;
+        int finite = 0;
 
         for (int i = 0; i < numSamples; ++i)
         {
+            if (! std::isfinite (samples[i]))
+                continue;
+
             const auto magnitude = std::abs (samples[i]);
             sum += (double) samples[i] * (double) samples[i];
             peak = juce::jmax (peak, magnitude);
             numOverFullScale += magnitude > 1.0f ? 1 : 0;
+            ++finite;
         }
 
         sumOfSquares += sum;
+        numValues += finite;
+        numNonFinite += numSamples - finite;
     }
-
-    numValues += (juce::int64) numSamples * buffer.getNumChannels();
 }
 
 double SignalStats::getRms() const noexcept

@@ -5,7 +5,8 @@
 namespace vuskrender
 {
 
-/** Peak and RMS over all channels of everything added. */
+/** Peak and RMS over all channels of the finite samples added; NaN and infinity are
+    counted apart, so that one of them cannot turn every figure into nonsense. */
 class SignalStats final
 {
 public:
@@ -18,6 +19,7 @@ public:
 
     /** Samples beyond full scale, which an integer file cannot hold. */
     juce::int64 getNumOverFullScale() const noexcept { return numOverFullScale; }
+    juce::int64 getNumNonFinite() const noexcept { return numNonFinite; }
 
     /** Silence reads as -inf dBFS in text; here it is floored so that sums stay finite. */
     static double toDecibels (double gain) noexcept;
@@ -26,10 +28,11 @@ private:
     double sumOfSquares = 0.0;
     juce::int64 numValues = 0;
     juce::int64 numOverFullScale = 0;
+    juce::int64 numNonFinite = 0;
     float peak = 0.0f;
 };
 
-/** The processor's gain-reduction meter feed, one reading per block, weighted by block length. */
+/** Gain reduction, one reading per stretch of fixed length, weighted by its length. */
 class GainReductionStats final
 {
 public:
@@ -44,11 +47,22 @@ private:
     float peakDb = 0.0f;
 };
 
+/** Where the input had NaN or infinite samples; they are rendered as silence. */
+struct NonFiniteInput final
+{
+    juce::int64 count = 0;
+    juce::int64 firstSample = -1; // per channel, from the start of the input
+    int firstChannel = -1;
+};
+
 struct RenderStats final
 {
     SignalStats input, output;
     GainReductionStats gainReduction;
-    juce::int64 numSamples = 0; // per channel, as written
+    NonFiniteInput nonFinite;
+    bool bypassed = false;        // IN off: no gain reduction reaches the output
+    juce::int64 numClipped = 0;   // output samples an integer file could not hold
+    juce::int64 numSamples = 0;   // per channel, as written
     double sampleRate = 0.0;
     int latencySamples = 0;
     double elapsedSeconds = 0.0;

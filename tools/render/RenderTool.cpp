@@ -1,8 +1,9 @@
 #include "RenderTool.h"
 
-#include "AudioFiles.h"
+#include "BatchRender.h"
 #include "CommandLine.h"
 #include "DemoSignal.h"
+#include "FileRender.h"
 #include "LevelPlot.h"
 #include "ParameterText.h"
 #include "PlotArea.h"
@@ -20,7 +21,6 @@ namespace vuskrender
 {
 namespace
 {
-const juce::String toolName { "vuskcomp-render" };
 
 /** Every file the run will write, checked before any work and committed after it. */
 class Outputs final
@@ -76,8 +76,8 @@ private:
 class Run final
 {
 public:
-    Run (const RenderOptions& optionsToUse, std::ostream& outStream, std::ostream& errStream, bool showProgressBar)
-        : options (optionsToUse), out (outStream), err (errStream), showProgress (showProgressBar), outputs (options)
+    Run (const RenderOptions& optionsToUse, std::ostream& outStream, std::ostream& errStream, int progressColumnsToUse)
+        : options (optionsToUse), out (outStream), err (errStream), progressColumns (progressColumnsToUse), outputs (options)
     {
     }
 
@@ -103,7 +103,9 @@ public:
             case RenderOptions::Mode::demo: return renderDemo();
             case RenderOptions::Mode::curve: return drawCurve();
             case RenderOptions::Mode::render:
-            case RenderOptions::Mode::help: break;
+            case RenderOptions::Mode::batch:
+            case RenderOptions::Mode::help:
+            case RenderOptions::Mode::version: break;
         }
 
         return renderFile();
@@ -123,61 +125,32 @@ private:
 
     int renderFile()
     {
-        auto input = files.openInput (options.inputFile);
-        if (input.reader == nullptr)
-            return fail (input.error, exitFailure);
-
-        auto& reader = *input.reader;
-        const auto format = files.chooseOutputFormat (options.outputFile, (int) reader.bitsPerSample,
-                                                      reader.usesFloatingPointData);
-        if (format.error.isNotEmpty())
-            return fail (format.error, exitFailure);
-
-        juce::String error;
-        auto writer = files.createWriter (format, audioOut->getTemporaryFile(), reader.sampleRate,
-                                          (int) reader.numChannels, error);
-        if (writer == nullptr)
-            return fail (error, exitFailure);
-
-        ReaderSource source (reader);
-        WriterSink sink (*writer);
-        RenderStats stats;
-        std::unique_ptr<LevelHistory> history;
-        if (plotOut != nullptr)
-            history = std::make_unique<LevelHistory> (reader.sampleRate, reader.lengthInSamples);
-
+        FileRenderResult result;
         {
-            ProgressBar bar (err, showProgress);
-            error = Renderer (processor, { options.blockSize, options.compensateLatency })
-                        .render (source, sink, stats, history.get(), [&bar] (double done) { bar.update (done); });
+            ProgressBar bar (err, progressColumns);
+            result = vuskrender::renderFile (processor, options.inputFile, *audioOut,
+                                             { options.blockSize, options.compensateLatency }, plotOut != nullptr,
+                                             [&bar] (double done) { bar.update (done); });
         }
 
-        writer.reset(); // finishes the file (header, FLAC's last frames) before it moves
-        if (error.isNotEmpty())
+        if (result.error.isNotEmpty())
+            return fail (result.error, exitFailure);
+
+        if (auto error = writeExtras (result.history.get(), options.inputFile.getFileName()); error.isNotEmpty())
             return fail (error, exitFailure);
 
-        if (auto extraError = writeExtras (history.get(), options.inputFile.getFileName()); extraError.isNotEmpty())
-            return fail (extraError, exitFailure);
-
-        if (error = outputs.commitAll(); error.isNotEmpty())
+        if (auto error = outputs.commitAll(); error.isNotEmpty())
             return fail (error, exitFailure);
 
-        out << "read:           " << options.inputFile.getFullPathName() << " (" << AudioFiles::describe (reader) << ")\n"
-            << "wrote:          " << options.outputFile.getFullPathName() << " ("
-            << format.describe (reader.sampleRate, (int) reader.numChannels) << ")\n"
+        out << "read:           " << options.inputFile.getFullPathName() << " (" << result.inputDescription << ")\n"
+            << "wrote:          " << options.outputFile.getFullPathName() << " (" << result.outputDescription << ")\n"
             << "settings:       " << describeSettings (processor) << "\n"
-            << formatSummary (stats, options.compensateLatency) << std::endl;
+            << formatSummary (result.stats, options.compensateLatency) << std::endl;
 
-        reportClipping (stats, format);
+        for (const auto& warning : result.warnings)
+            err << toolName << ": warning: " << warning << std::endl;
+
         return exitSuccess;
-    }
-
-    void reportClipping (const RenderStats& stats, const AudioFiles::OutputFormat& format)
-    {
-        const auto over = stats.output.getNumOverFullScale();
-        if (over > 0 && ! format.isFloat)
-            err << toolName << ": warning: " << over << " output samples went past full scale and were clipped in the "
-                << format.describe() << " file; lower --output or write a .wav from a float input" << std::endl;
     }
 
     int renderDemo()
@@ -267,9 +240,8 @@ private:
     const RenderOptions& options;
     std::ostream& out;
     std::ostream& err;
-    const bool showProgress;
+    const int progressColumns;
     VuskCompAudioProcessor processor;
-    AudioFiles files;
     Outputs outputs;
     SafeOutputFile* audioOut = nullptr;
     SafeOutputFile* plotOut = nullptr;
@@ -279,7 +251,7 @@ private:
 } // namespace
 
 int runRenderTool (const juce::StringArray& arguments, const juce::File& workingDirectory, std::ostream& out,
-                   std::ostream& err, bool showProgress)
+                   std::ostream& err, int progressColumns)
 {
     const auto parsed = parseCommandLine (arguments, workingDirectory);
 
@@ -295,7 +267,17 @@ int runRenderTool (const juce::StringArray& arguments, const juce::File& working
         return exitSuccess;
     }
 
-    return Run (*parsed.options, out, err, showProgress).execute();
+    if (parsed.options->mode == RenderOptions::Mode::version)
+    {
+        // The plug-in's own version, as its build defines it.
+        out << toolName << " " << JucePlugin_VersionString << " (VUSK ZARA DEVAZ)" << std::endl;
+        return exitSuccess;
+    }
+
+    if (parsed.options->mode == RenderOptions::Mode::batch)
+        return renderBatch (*parsed.options, out, err, progressColumns);
+
+    return Run (*parsed.options, out, err, progressColumns).execute();
 }
 
 } // namespace vuskrender

@@ -2,8 +2,34 @@
 
 #include "ProcessorSetup.h"
 
+#include <cmath>
+
 namespace vuskrender
 {
+namespace
+{
+/** Replaces NaN and infinity by silence, noting the first (earliest sample, then channel). */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples, juce::int64 position, NonFiniteInput& found)
+{
+    for (int i = 0; i < numSamples; ++i)
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            if (auto* sample = buffer.getWritePointer (ch, i); ! std::isfinite (*sample))
+            {
+                if (found.count++ == 0)
+                {
+                    found.firstSample = position + i;
+                    found.firstChannel = ch;
+                }
+                *sample = 0.0f;
+            }
+}
+
+bool isBypassed (VuskCompAudioProcessor& processor)
+{
+    const auto* active = processor.apvts.getRawParameterValue ("active");
+    return active != nullptr && active->load() < 0.5f;
+}
+} // namespace
 
 Renderer::Renderer (VuskCompAudioProcessor& processorToUse, Config configToUse)
     : processor (processorToUse), config (configToUse)
@@ -44,16 +70,21 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
 
     const auto latency = processor.getLatencySamples();
     const auto delayToTrim = config.compensateLatency ? latency : 0;
-    const auto inputEnd = total + delayToTrim; // the tail is flushed with silence
+    const auto inputEnd = total + latency; // the delayed tail is flushed with silence
+    const auto outputLength = inputEnd - delayToTrim;
+    const auto cellSamples = (juce::int64) juce::jmax (1, juce::roundToInt (sampleRate * gainReductionResolutionSeconds));
     auto toSkip = delayToTrim;
-    juce::int64 fed = 0, written = 0;
+    juce::int64 fed = 0, written = 0, cellStart = 0;
+    float cellGrDb = 0.0f;
 
     stats.sampleRate = sampleRate;
     stats.latencySamples = latency;
+    stats.bypassed = isBypassed (processor);
 
-    while (written < total)
+    while (written < outputLength)
     {
-        const auto numSamples = (int) juce::jmin ((juce::int64) config.blockSize, inputEnd - fed);
+        const auto cellEnd = (fed / cellSamples + 1) * cellSamples;
+        const auto numSamples = (int) juce::jmin ((juce::int64) config.blockSize, inputEnd - fed, cellEnd - fed);
         const auto numReal = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, total - fed);
 
         buffer.setSize (numChannels, numSamples, false, false, true);
@@ -65,27 +96,44 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
                 return "reading the input failed at sample " + juce::String (fed);
 
             stats.input.add (buffer, 0, numReal);
+            silenceNonFinite (buffer, numReal, fed, stats.nonFinite);
             if (history != nullptr)
                 history->addInput (buffer, 0, fed, numReal);
         }
 
         processor.processBlock (buffer, midi);
+        cellGrDb = juce::jmax (cellGrDb, processor.grPeakDb.exchange (0.0f));
 
-        const auto gainReductionDb = processor.grPeakDb.exchange (0.0f);
-        stats.gainReduction.add (gainReductionDb, numSamples);
+        if (fed + numSamples == cellEnd || fed + numSamples == inputEnd)
+        {
+            const auto cellLength = (int) (fed + numSamples - cellStart);
 
-        // The upsampling filter holds half of the delay before the compressor sees the signal.
-        if (history != nullptr)
-            history->addGainReduction (fed + latency / 2 - delayToTrim, numSamples, gainReductionDb);
+            // Bypassed, the compressor still works, but nobody hears it.
+            if (! stats.bypassed)
+            {
+                stats.gainReduction.add (cellGrDb, cellLength);
+
+                // The upsampling filter holds half of the delay before the compressor sees the signal.
+                if (history != nullptr)
+                    history->addGainReduction (cellStart + latency / 2 - delayToTrim, cellLength, cellGrDb);
+            }
+
+            cellStart = fed + numSamples;
+            cellGrDb = 0.0f;
+        }
 
         const auto skipped = juce::jmin (toSkip, numSamples);
         toSkip -= skipped;
-        const auto numOut = (int) juce::jmin ((juce::int64) (numSamples - skipped), total - written);
+        const auto numOut = (int) juce::jmin ((juce::int64) (numSamples - skipped), outputLength - written);
 
         if (numOut > 0)
         {
             if (! sink.write (buffer, skipped, numOut))
-                return "writing the output failed at sample " + juce::String (written);
+            {
+                const auto reason = sink.describeError();
+                return "writing the output failed at sample " + juce::String (written)
+                     + (reason.isNotEmpty() ? ": " + reason : juce::String());
+            }
 
             stats.output.add (buffer, skipped, numOut);
             if (history != nullptr)
@@ -97,10 +145,11 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
         fed += numSamples;
 
         if (progress)
-            progress ((double) written / (double) total);
+            progress ((double) written / (double) outputLength);
     }
 
-    stats.numSamples = total;
+    stats.numSamples = outputLength;
+    stats.numClipped = sink.getNumClipped();
     stats.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
     return {};
 }

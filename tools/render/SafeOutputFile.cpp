@@ -1,10 +1,17 @@
 #include "SafeOutputFile.h"
 
-#include <sys/stat.h>
+#include "CheckedFileStream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 
 namespace vuskrender
 {
@@ -20,6 +27,35 @@ juce::String canonicalPath (const juce::File& file)
         return juce::String::fromUTF8 (resolved) + "/" + file.getFileName();
 
     return file.getFullPathName();
+}
+
+// Parallel jobs name temporaries at once; juce::Random's shared instance is not for that.
+unsigned int randomNumbers()
+{
+    std::random_device device;
+    return device();
+}
+
+juce::String systemError()
+{
+    return juce::String::fromUTF8 (std::strerror (errno));
+}
+
+juce::String describeKind (mode_t mode)
+{
+    if (S_ISDIR (mode)) return "a folder";
+    if (S_ISCHR (mode)) return "a character device";
+    if (S_ISBLK (mode)) return "a block device";
+    if (S_ISFIFO (mode)) return "a named pipe";
+    if (S_ISSOCK (mode)) return "a socket";
+    return "not a regular file";
+}
+
+juce::String linkText (const juce::File& link)
+{
+    char text[PATH_MAX];
+    const auto length = readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text) - 1);
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String ("?");
 }
 } // namespace
 
@@ -38,9 +74,54 @@ bool refersToSameFile (const juce::File& a, const juce::File& b)
     return canonicalPath (a) == canonicalPath (b);
 }
 
-SafeOutputFile::SafeOutputFile (const juce::File& targetFile)
-    : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+SafeOutputFile::SafeOutputFile (const juce::File& targetFile) : target (targetFile) {}
+
+SafeOutputFile::~SafeOutputFile()
 {
+    removeTemporary();
+}
+
+juce::String SafeOutputFile::resolve (Destination& result) const
+{
+    const auto path = target.getFullPathName();
+    struct stat info {};
+
+    if (lstat (path.toRawUTF8(), &info) != 0)
+    {
+        if (errno != ENOENT)
+            return "cannot write " + path + ": " + systemError();
+
+        result = { target, std::nullopt };
+        return {};
+    }
+
+    if (S_ISLNK (info.st_mode))
+    {
+        // A link that leads nowhere is refused rather than followed or replaced: following
+        // it would create a file where the user never named one, replacing it would
+        // silently undo a link someone made on purpose.
+        char resolved[PATH_MAX];
+        if (realpath (path.toRawUTF8(), resolved) == nullptr)
+            return path + " is a symbolic link to " + linkText (target) + ", which does not exist; "
+                   "refusing to write through it or replace it";
+
+        struct stat linked {};
+        if (stat (resolved, &linked) != 0 || ! S_ISREG (linked.st_mode))
+            return path + " is a symbolic link to " + describeKind (linked.st_mode) + " (" + juce::String::fromUTF8 (resolved)
+                 + "); refusing to replace it";
+
+        result = { juce::File (juce::String::fromUTF8 (resolved)), (mode_t) (linked.st_mode & 07777) };
+        return {};
+    }
+
+    if (S_ISDIR (info.st_mode))
+        return path + " is a folder";
+
+    if (! S_ISREG (info.st_mode))
+        return path + " is " + describeKind (info.st_mode) + ", not a regular file; refusing to replace it";
+
+    result = { target, (mode_t) (info.st_mode & 07777) };
+    return {};
 }
 
 juce::String SafeOutputFile::check (bool force, const juce::Array<juce::File>& protectedFiles)
@@ -51,49 +132,100 @@ juce::String SafeOutputFile::check (bool force, const juce::Array<juce::File>& p
         if (refersToSameFile (target, file))
             return path + " is the same file as " + file.getFullPathName() + "; refusing to overwrite it";
 
-    if (target.isDirectory())
-        return path + " is a folder";
+    if (auto error = resolve (destination); error.isNotEmpty())
+        return error;
 
-    const auto folder = target.getParentDirectory();
+    const auto folder = destination.file.getParentDirectory();
     if (! folder.isDirectory())
         return "cannot write " + path + ": folder " + folder.getFullPathName() + " does not exist";
 
-    if (target.exists() && ! force)
+    if (destination.keptMode.has_value() && ! force)
         return path + " already exists; use --force to replace it";
 
     // Permissions alone do not tell (root passes every check, /proc refuses everyone):
     // only creating a file does, and it should fail now rather than after a long render.
-    if (! folder.hasWriteAccess() || ! getTemporaryFile().create().wasOk())
+    if (! folder.hasWriteAccess() || createTemporary().isNotEmpty())
         return "cannot write " + path + ": folder " + folder.getFullPathName() + " does not take new files";
 
     return {};
 }
 
+juce::String SafeOutputFile::createTemporary()
+{
+    const auto& file = destination.file;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = file.getSiblingFile ("." + file.getFileNameWithoutExtension() + "_temp"
+                                                    + juce::String::toHexString ((int) randomNumbers())
+                                                    + file.getFileExtension());
+
+        // Registered before it exists, so that no moment is left where an interruption
+        // could leave it behind.
+        InterruptCleanupEntry entry (candidate.getFullPathName().toRawUTF8());
+        const auto fd = open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+        if (fd >= 0)
+        {
+            close (fd);
+            temporary = candidate;
+            cleanup = std::move (entry);
+            return {};
+        }
+
+        if (errno != EEXIST)
+            return systemError();
+    }
+
+    return "no free temporary name";
+}
+
+void SafeOutputFile::removeTemporary()
+{
+    if (temporary != juce::File())
+        unlink (temporary.getFullPathName().toRawUTF8());
+
+    cleanup.release();
+    temporary = juce::File();
+}
+
 juce::String SafeOutputFile::writeData (const void* data, size_t numBytes) const
 {
-    const auto error = "cannot write " + target.getFullPathName() + " (through " + getTemporaryFile().getFileName() + ")";
-    juce::FileOutputStream stream (getTemporaryFile());
-    if (stream.failedToOpen() || ! stream.setPosition (0) || ! stream.truncate().wasOk()
-        || ! stream.write (data, numBytes))
-        return error;
+    juce::String reason;
+    {
+        CheckedFileStream stream (temporary, reason);
+        stream.write (data, numBytes);
+    }
 
-    stream.flush();
-    return stream.getStatus().wasOk() ? juce::String() : error;
+    return reason.isEmpty() ? juce::String()
+                            : "cannot write " + target.getFullPathName() + " (through " + temporary.getFileName() + "): " + reason;
 }
 
 juce::String SafeOutputFile::commit (bool force)
 {
-    if (! getTemporaryFile().existsAsFile())
+    if (temporary == juce::File() || ! temporary.existsAsFile())
         return "nothing was written for " + target.getFullPathName();
 
-    // Someone may have created the target while we worked; the check above is not enough.
-    if (target.exists() && ! force)
+    // Someone may have created or changed the target while we worked; the check above is not enough.
+    Destination now;
+    if (auto error = resolve (now); error.isNotEmpty())
+        return error;
+
+    if (now.keptMode.has_value() && ! destination.keptMode.has_value() && ! force)
         return target.getFullPathName() + " appeared while rendering; use --force to replace it";
 
-    // rename() replaces the target in one step: a reader sees the old file or the new one.
-    if (std::rename (getTemporaryFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return "cannot move the finished file to " + target.getFullPathName();
+    if (now.file != destination.file)
+        return target.getFullPathName() + " now leads somewhere else than when the render started; not replaced";
 
+    if (now.keptMode.has_value() && chmod (temporary.getFullPathName().toRawUTF8(), *now.keptMode) != 0)
+        return "cannot keep the permissions of " + target.getFullPathName() + ": " + systemError();
+
+    // rename() replaces the file in one step: a reader sees the old file or the new one.
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), destination.file.getFullPathName().toRawUTF8()) != 0)
+        return "cannot move the finished file to " + destination.file.getFullPathName() + ": " + systemError();
+
+    cleanup.release();
+    temporary = juce::File();
     return {};
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "InterruptCleanup.h"
+
 #include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+#include <optional>
 
 namespace vuskrender
 {
@@ -10,31 +16,59 @@ namespace vuskrender
 bool refersToSameFile (const juce::File& a, const juce::File& b);
 
 /** A file the tool writes without ever losing anything: the data goes to a hidden
-    temporary file beside the target, which replaces the target only on commit(). If the
-    tool fails or stops before that, the target is untouched and the temporary is removed. */
+    temporary file beside the file it will replace, which takes its place only on
+    commit(). If the tool fails, stops or is interrupted before that, the existing file is
+    untouched and the temporary is removed.
+
+    What may be replaced: a regular file, or a symbolic link to one, which is written
+    through (the link stays, its target gets the new data). A replaced file keeps its
+    permission bits; a new one gets 0666 less the umask, like any file a program creates.
+    Anything else at the path (a device, a pipe, a socket, a folder, a link to any of
+    those, or a link that leads nowhere) is refused, with or without force. */
 class SafeOutputFile final
 {
 public:
     explicit SafeOutputFile (const juce::File& target);
+    ~SafeOutputFile();
+
+    SafeOutputFile (const SafeOutputFile&) = delete;
+    SafeOutputFile& operator= (const SafeOutputFile&) = delete;
 
     /** Checks, before any work, that the target may be written: not one of the protected
-        files (the input, the other outputs), not an existing file unless force is set,
-        and in a folder that exists and takes new files, which it proves by creating the
-        (still empty) temporary file. Returns an error message or "". */
+        files (the input, the other outputs), nothing but a regular file or a link to one,
+        not an existing file unless force is set, and in a folder that takes new files,
+        which it proves by creating the (still empty) temporary file. Returns an error
+        message or "". */
     juce::String check (bool force, const juce::Array<juce::File>& protectedFiles);
 
+    /** The path as given. */
     const juce::File& getTarget() const noexcept { return target; }
-    const juce::File& getTemporaryFile() const noexcept { return temporary.getFile(); }
+
+    /** Empty until check() succeeded. */
+    const juce::File& getTemporaryFile() const noexcept { return temporary; }
 
     /** Writes all of the data to the temporary file. Returns an error message or "". */
     juce::String writeData (const void* data, size_t numBytes) const;
 
-    /** Moves the finished temporary file over the target. Returns an error message or "". */
+    /** Moves the finished temporary file over the target (through a link, over the link's
+        target). Returns an error message or "". */
     juce::String commit (bool force);
 
 private:
-    juce::File target;
-    juce::TemporaryFile temporary;
+    struct Destination
+    {
+        juce::File file;                 // where the data goes: the target, or what its link leads to
+        std::optional<mode_t> keptMode;  // the permission bits of the file it replaces
+    };
+
+    /** Where the target's data would go, or an error. */
+    juce::String resolve (Destination& result) const;
+    juce::String createTemporary();
+    void removeTemporary();
+
+    juce::File target, temporary;
+    Destination destination;
+    InterruptCleanupEntry cleanup;
 };
 
 } // namespace vuskrender

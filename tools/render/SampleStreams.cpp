@@ -21,10 +21,12 @@ bool BufferSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample
     return true;
 }
 
-int WriterSink::toLeftAlignedInt (float sample, int bitsPerSample) noexcept
+int WriterSink::toLeftAlignedInt (float sample, int bitsPerSample, bool& clipped) noexcept
 {
     const auto scale = (double) (1LL << (bitsPerSample - 1));
-    const auto value = juce::jlimit (-scale, scale - 1.0, std::round ((double) sample * scale));
+    const auto rounded = std::isnan (sample) ? 0.0 : std::round ((double) sample * scale);
+    const auto value = juce::jlimit (-scale, scale - 1.0, rounded);
+    clipped = value != rounded;
     return (int) ((juce::int64) value * (1LL << (32 - bitsPerSample)));
 }
 
@@ -44,7 +46,11 @@ bool WriterSink::write (const juce::AudioBuffer<float>& source, int startSample,
         const auto* samples = source.getReadPointer (ch, startSample);
 
         for (int i = 0; i < numSamples; ++i)
-            ints[(size_t) i] = toLeftAlignedInt (samples[i], bits);
+        {
+            bool clipped = false;
+            ints[(size_t) i] = toLeftAlignedInt (samples[i], bits, clipped);
+            numClipped += clipped ? 1 : 0;
+        }
 
         channels.push_back (ints.data());
     }

@@ -26,6 +26,12 @@ class SampleSink
 public:
     virtual ~SampleSink() = default;
     virtual bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) = 0;
+
+    /** Why the last write failed, in the system's words, when known. */
+    virtual juce::String describeError() const { return {}; }
+
+    /** Samples that did not fit the destination's range and were clipped. */
+    virtual juce::int64 getNumClipped() const { return 0; }
 };
 
 class ReaderSource final : public SampleSource
@@ -67,16 +73,26 @@ private:
 class WriterSink final : public SampleSink
 {
 public:
-    explicit WriterSink (juce::AudioFormatWriter& writerToUse) : writer (writerToUse) {}
+    /** streamError, when given, is where the writer's stream keeps the reason it failed. */
+    explicit WriterSink (juce::AudioFormatWriter& writerToUse, const juce::String* streamError = nullptr)
+        : writer (writerToUse), error (streamError)
+    {
+    }
+
     bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) override;
+    juce::String describeError() const override { return error != nullptr ? *error : juce::String(); }
+    juce::int64 getNumClipped() const override { return numClipped; }
 
     /** One sample as the left-aligned 32-bit integer that the writers take for a file of
-        the given depth: rounded, clipped to the depth's range. */
-    static int toLeftAlignedInt (float sample, int bitsPerSample) noexcept;
+        the given depth: rounded, clipped to the depth's range; NaN becomes 0. Sets clipped
+        when the sample did not fit. */
+    static int toLeftAlignedInt (float sample, int bitsPerSample, bool& clipped) noexcept;
 
 private:
     juce::AudioFormatWriter& writer;
+    const juce::String* error;
     std::vector<std::vector<int>> scratch;
+    juce::int64 numClipped = 0;
 };
 
 /** Collects everything written, for the demo and for tests. */

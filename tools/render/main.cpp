@@ -1,13 +1,30 @@
+#include "InterruptCleanup.h"
 #include "RenderTool.h"
 
 #include <juce_events/juce_events.h>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <iostream>
 
+namespace
+{
+/** The terminal's width when standard error is one, else 0: no progress bar in logs and pipes. */
+int progressColumns()
+{
+    if (isatty (STDERR_FILENO) == 0)
+        return 0;
+
+    winsize size {};
+    return ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? (int) size.ws_col : 80;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
+    vuskrender::interruptcleanup::install();
+
     // The processor and the picture drawing expect JUCE's singletons to be alive.
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -16,7 +33,7 @@ int main (int argc, char** argv)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     const auto result = vuskrender::runRenderTool (arguments, juce::File::getCurrentWorkingDirectory(), std::cout,
-                                                   std::cerr, isatty (STDERR_FILENO) != 0);
+                                                   std::cerr, progressColumns());
     juce::DeletedAtShutdown::deleteAll();
     return result;
 }
