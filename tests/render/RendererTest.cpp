@@ -256,7 +256,7 @@ TEST (Renderer, TheHistoryPutsABurstWhereItHappened)
     EXPECT_EQ (firstWhere ([] (const auto& w) { return w.inputPeak > 0.0f; }), 200);
     EXPECT_EQ (firstWhere ([] (const auto& w) { return w.outputPeak > 0.01f; }), 200);
     const auto grStart = firstWhere ([] (const auto& w) { return w.gainReductionDb > 1.0f; });
-    // Readings are per millisecond, placed where the compressor saw the signal: half the
+    // Readings are per 5 ms, one per window, placed where the compressor saw the signal: half the
     // 49-sample delay after the input, less the whole delay trimmed from the output.
     EXPECT_GE (grStart, 199);
     EXPECT_LE (grStart, 200);

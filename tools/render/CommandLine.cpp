@@ -327,7 +327,7 @@ juce::String usageText()
            "\n"
            "processing:\n"
            "  --block N         longest block handed to the processor, 1 to 65536\n"
-           "                    samples (default 512); blocks also end every millisecond,\n"
+           "                    samples (default 512); blocks also end every 5 ms,\n"
            "                    where gain reduction is read, so its figures do not\n"
            "                    depend on N\n"
            "  --no-latency-comp keep the processor's delay of 49 samples: the output\n"

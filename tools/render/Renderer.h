@@ -12,7 +12,7 @@ namespace vuskrender
 
 /** Gain reduction is read from the processor at this fixed resolution, whatever the block
     size, so that its figures describe the audio and not how it was cut up. */
-inline constexpr double gainReductionResolutionSeconds = 0.001;
+inline constexpr double gainReductionResolutionSeconds = 0.005;
 
 /** Runs audio through the plug-in's processor offline, block by block, as a host would. */
 class Renderer final
