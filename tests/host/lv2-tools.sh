@@ -3,9 +3,12 @@
 #
 #   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its eight parameters and its
 #                                 latency port
-#   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2 schemas
-#                                 (errors listed in lv2-known-metadata-issues.txt are reported as
-#                                 KNOWN; any other error fails)
+#   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2
+#                                 specification bundles as schemas (errors listed in
+#                                 lv2-known-metadata-issues.txt are reported as KNOWN; any other
+#                                 error fails)
+#   lv2-tools.sh foreign  BUNDLE  validate still passes with a bundle of broken metadata from
+#                                 another vendor in the system's LV2 folder
 #   lv2-tools.sh jalv     BUNDLE  jalv runs the plug-in for a few seconds in a private JACK server
 #                                 (dummy backend), lists the eight parameters, and tells JACK a
 #                                 latency of 49 samples
@@ -29,13 +32,36 @@ need() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed (Debian pa
 [ -f "$bundle/manifest.ttl" ] || fail "no manifest.ttl in $bundle"
 bundle=$(cd "$bundle" && pwd)
 
-# Only the build's LV2 folder and the system's LV2 schemas: no installed copy of the
-# plug-in can stand in for the one under test. A private home keeps ~/.lv2 out as well.
+# The system's LV2 folder: where Debian's lv2-dev installs the LV2 specification bundles, and
+# where other vendors' plug-ins live too. Overridden only by the foreign-bundle test.
+system_lv2=${VUSKCOMP_LV2_SYSTEM_DIR:-/usr/lib/lv2}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
-export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
+
+# The LV2 specification bundles: the ones Debian's lv2-dev installs, found by name in the system
+# folder. Other vendors' bundles there (plug-ins, their own extensions) are never among them.
+spec_bundles() {
+    command -v dpkg-query >/dev/null 2>&1 || skip "dpkg-query is not available to list the LV2 specification bundles"
+    local names
+    names=$(dpkg-query -L lv2-dev 2>/dev/null | sed -nE 's|^/usr/lib/lv2/([^/]+\.lv2)$|\1|p' | sort -u)
+    [ -n "$names" ] || skip "the LV2 specification bundles are not installed (Debian package lv2-dev)"
+    local name
+    for name in $names; do
+        [ -d "$system_lv2/$name" ] && echo "$system_lv2/$name"
+    done
+}
+
+# Only the build's LV2 folder and the LV2 specification bundles: no installed copy of the plug-in
+# can stand in for the one under test, and no other vendor's bundle is loaded. A private home
+# keeps ~/.lv2 out as well.
+specs="$work/lv2-specs"
+mkdir -p "$specs"
+mapfile -t spec_dirs < <(spec_bundles)
+for dir in "${spec_dirs[@]}"; do ln -s "$dir" "$specs/"; done
+export LV2_PATH="$(dirname "$bundle"):$specs"
 
 run_lv2info() {
     need lv2info lilv-utils
@@ -88,12 +114,12 @@ normalise_errors() {
 
 run_validate() {
     need sord_validate sordi
-    [ -f /usr/lib/lv2/core.lv2/lv2core.ttl ] || skip "the LV2 schemas are not installed (Debian package lv2-dev)"
+    [ -f "$specs/core.lv2/lv2core.ttl" ] || skip "the LV2 core specification is not installed (Debian package lv2-dev)"
 
-    # The schemas: every Turtle file of the installed LV2 schema bundles, as lv2_validate uses
+    # The schemas: every Turtle file of the LV2 specification bundles, as lv2_validate uses
     # (called directly: lv2_validate splits paths that contain spaces).
     local schemas ours
-    mapfile -t schemas < <(find /usr/lib/lv2 -maxdepth 2 -name '*.ttl' | sort)
+    mapfile -t schemas < <(find -L "$specs" -mindepth 2 -maxdepth 2 -name '*.ttl' | sort)
     mapfile -t ours < <(find "$bundle" -maxdepth 1 -name '*.ttl' | sort)
     [ ${#ours[@]} -gt 0 ] || fail "no Turtle files in $bundle"
 
@@ -121,6 +147,36 @@ run_validate() {
 
     [ $unknown -eq 0 ] || fail "$unknown error(s) not among the known generator issues"
     pass "${#ours[@]} Turtle files checked against ${#schemas[@]} schema files; $(wc -l <"$found") known generator issue(s), nothing else"
+}
+
+# A system LV2 folder holding the real one's bundles plus a small foreign bundle whose metadata
+# breaks the LV2 schemas: it must not count against our bundle.
+run_foreign() {
+    need sord_validate sordi
+    local fixture="$here/fixtures/foreign-broken.lv2" fake="$work/system-lv2"
+    [ -f "$fixture/manifest.ttl" ] || fail "no fixture bundle at $fixture"
+    [ -f "$specs/core.lv2/lv2core.ttl" ] || skip "the LV2 core specification is not installed (Debian package lv2-dev)"
+
+    # The fixture really is broken: validated on its own it fails.
+    local schemas fixture_out="$work/fixture.txt"
+    mapfile -t schemas < <(find -L "$specs" -mindepth 2 -maxdepth 2 -name '*.ttl' | sort)
+    if sord_validate "${schemas[@]}" "$fixture"/*.ttl >"$fixture_out" 2>&1; then
+        cat "$fixture_out"
+        fail "the fixture bundle passes validation, so it shows nothing"
+    fi
+    grep -q '^error: ' "$fixture_out" || { cat "$fixture_out"; fail "sord_validate listed no errors for the fixture"; }
+
+    mkdir -p "$fake"
+    local dir
+    for dir in "$system_lv2"/*.lv2; do [ -e "$dir" ] && ln -s "$dir" "$fake/"; done
+    ln -s "$fixture" "$fake/"
+
+    local out="$work/foreign.txt"
+    VUSKCOMP_LV2_SYSTEM_DIR="$fake" bash "$here/lv2-tools.sh" validate "$bundle" >"$out" 2>&1
+    local status=$?
+    cat "$out"
+    [ $status -eq 0 ] || fail "validate failed with a foreign bundle in the system's LV2 folder (exit $status)"
+    pass "the foreign bundle's $(grep -c '^error: ' "$fixture_out") schema errors do not count"
 }
 
 run_jalv() {
@@ -197,6 +253,7 @@ run_jalv() {
 case "$mode" in
     lv2info) run_lv2info ;;
     validate) run_validate ;;
+    foreign) run_foreign ;;
     jalv) run_jalv ;;
     *) echo "unknown mode $mode"; exit 2 ;;
 esac
