@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Outside LV2 tools against the built LV2 bundle.
 #
-#   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its eight parameters and its
-#                                 latency port
+#   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its class (Compressor), its
+#                                 maker's e-mail address, its eight parameters and its latency port
 #   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2
 #                                 specification bundles as schemas (errors listed in
 #                                 lv2-known-metadata-issues.txt are reported as KNOWN; any other
@@ -77,6 +77,10 @@ run_lv2info() {
     grep -Eq "^[[:space:]]+Name:[[:space:]]+VUSK ZARA DEVAZ\$" "$out" || fail "the name is not VUSK ZARA DEVAZ"
     local bundle_uri="file://${bundle// /%20}/"
     grep -Fq "Bundle:            $bundle_uri" "$out" || fail "the plug-in does not come from $bundle_uri"
+    # Hosts file the plug-in by its class; the e-mail is an address, not a path in the bundle.
+    grep -Eq "^[[:space:]]+Class:[[:space:]]+Compressor Plugin\$" "$out" || fail "the plug-in's class is not Compressor Plugin"
+    grep -Eq "^[[:space:]]+Author Email:[[:space:]]+mailto:support@vusk-audio\.example\$" "$out" \
+        || fail "the author's e-mail is not mailto:support@vusk-audio.example"
 
     local id writable
     writable=$(awk '/patch#writable/,/;[[:space:]]*$/' "$description")
@@ -99,7 +103,7 @@ run_lv2info() {
         END { exit !(symbol && output && control && reports) }' "$out" \
         || fail "port $latency_port is not an output control port 'latency' with lv2:reportsLatency"
 
-    pass "plug-in from the build's bundle, ${#parameter_ids[@]} parameters, latency reported by port $latency_port"
+    pass "plug-in from the build's bundle, class Compressor, ${#parameter_ids[@]} parameters, latency reported by port $latency_port"
 }
 
 # sord_validate prints each error as a message line followed by subject, predicate and object;
