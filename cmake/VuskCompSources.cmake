@@ -8,3 +8,13 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/gui/StatusLink.cpp"
     "${PROJECT_SOURCE_DIR}/source/update/UpdateChecker.cpp"
 )
+
+# Sources of our Standalone application, compiled into the Standalone target only.
+set(VUSKCOMP_STANDALONE_SOURCES
+    "${PROJECT_SOURCE_DIR}/source/standalone/StandaloneApp.cpp"
+    "${PROJECT_SOURCE_DIR}/source/standalone/FixedSizeWindow.cpp"
+    "${PROJECT_SOURCE_DIR}/source/standalone/QuitSignals.cpp"
+)
+if(UNIX AND NOT APPLE)
+    list(APPEND VUSKCOMP_STANDALONE_SOURCES "${PROJECT_SOURCE_DIR}/source/standalone/X11SizeHints.cpp")
+endif()

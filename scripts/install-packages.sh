@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   lilv-utils jalv jackd2 sordi lv2-dev
+  openbox xdotool wmctrl x11-utils x11-apps netpbm
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "StandaloneIncludes.h"
+
+/** The Standalone application's window. The editor has one size, so the window keeps the size
+    that holds it (plus the title bar) whatever a window manager asks: resize, maximise or a
+    tiling layout. Window managers are told the window's one size (minimum = maximum); one
+    that resizes it anyway is answered by asking for our size back, and the children are
+    never laid out at the foreign size, so the editor is not squeezed even for a moment.
+*/
+class FixedSizeWindow final : public juce::StandaloneFilterWindow,
+                              private juce::Timer
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    ~FixedSizeWindow() override;
+
+    /** The size that holds the content (the editor, and the audio-input notice while it
+        shows) with the window's title bar and frame. */
+    juce::Rectangle<int> getSizeForContent() const;
+
+    void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+
+private:
+    void timerCallback() override;
+    void holdSizeHints();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FixedSizeWindow)
+};

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The Standalone application on a private X server, as a desktop runs it.
+#
+#   standalone.sh window openbox|none APP SHOTS  the window keeps its size when a window manager
+#                                                (openbox, or none at all: requests then reach the
+#                                                X server unfiltered) resizes, maximises and
+#                                                fullscreens it; a screenshot goes to SHOTS
+#   standalone.sh signal TERM|INT|HUP APP        a setting changed in the window survives the
+#                                                signal: the settings file holds it and the
+#                                                application exits with 0
+#
+# Exit codes: 0 pass, 1 fail, 77 skipped (a tool is not installed; the message names its package).
+set -uo pipefail
+
+mode=${1:?mode}
+variant=${2:?variant}
+app=${3:?application}
+shots=${4:-.}
+
+editor_width=960
+editor_height=420
+
+fail() { echo "FAIL $mode $variant: $*"; exit 1; }
+pass() { echo "PASS $mode $variant: $*"; exit 0; }
+skip() { echo "SKIP $mode $variant: $*"; exit 77; }
+need() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+
+[ -x "$app" ] || fail "no application at $app"
+need Xvfb xvfb
+need xdotool xdotool
+need xwininfo x11-utils
+
+# A private home (the settings file lives under ~/.config) and a private X server, so that a
+# window manager started here touches nothing else.
+work=$(mktemp -d)
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+export JACK_NO_START_SERVER=1
+settings="$HOME/.config/VUSK ZARA DEVAZ.settings"
+# The editor's own settings (where JUCE's default-file rule puts them on Linux): no update check
+# over the network from a test.
+mkdir -p "$HOME/VUSK"
+cat >"$HOME/VUSK/VUSK ZARA DEVAZ.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="autoCheckUpdates" val="0"/>
+</PROPERTIES>
+XML
+
+pids=()
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+    local pid
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$work/display" >"$work/xvfb.txt" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.txt"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+start_window_manager() {
+    need openbox openbox
+    need wmctrl wmctrl
+    openbox --sm-disable >"$work/wm.txt" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && return 0; sleep 0.1; done
+    cat "$work/wm.txt"
+    fail "openbox did not start"
+}
+
+start_app() {
+    "$app" >"$work/app.txt" 2>&1 &
+    app_pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name "VUSK ZARA DEVAZ" | head -n1)
+    [ -n "$window" ] || { cat "$work/app.txt"; fail "the application showed no window"; }
+    sleep 1
+}
+
+# Width and height of the application's X window (the client area the application draws).
+window_size() {
+    xwininfo -id "$window" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'
+}
+
+run_window() {
+    [ "$variant" = openbox ] && start_window_manager
+    [ "$variant" = openbox ] || [ "$variant" = none ] || { echo "unknown window manager $variant"; exit 2; }
+    start_app
+
+    local initial width height
+    initial=$(window_size)
+    width=${initial%x*}
+    height=${initial#*x}
+    echo "initial size $initial"
+    # Around the editor: a thin frame; above it the title bar and the Standalone wrapper's
+    # audio-input notice.
+    [ "$width" -ge $editor_width ] && [ "$width" -le $((editor_width + 8)) ] \
+        || fail "the window is $width wide: not the editor's $editor_width plus a frame"
+    [ "$height" -gt $((editor_height + 20)) ] && [ "$height" -le $((editor_height + 80)) ] \
+        || fail "the window is $height high: not the editor's $editor_height plus a title bar"
+
+    local requests=("xdotool windowsize $window 700 400"
+                    "xdotool windowsize $window 1280 1024")
+    if [ "$variant" = openbox ]; then
+        requests+=("wmctrl -i -r $window -b add,maximized_vert,maximized_horz"
+                   "wmctrl -i -r $window -b remove,maximized_vert,maximized_horz"
+                   "wmctrl -i -r $window -e 0,0,0,700,400"
+                   "wmctrl -i -r $window -b add,fullscreen")
+    fi
+
+    local request size failures=0
+    for request in "${requests[@]}"; do
+        $request >/dev/null 2>&1
+        sleep 1
+        size=$(window_size)
+        echo "after '$request': $size"
+        [ "$size" = "$initial" ] || failures=$((failures + 1))
+    done
+
+    kill -0 "$app_pid" 2>/dev/null || fail "the application died"
+    mkdir -p "$shots"
+    if command -v xwd >/dev/null && command -v xwdtopnm >/dev/null && command -v pnmtopng >/dev/null; then
+        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/standalone-window-$variant.png" 2>/dev/null \
+            && echo "screenshot: $shots/standalone-window-$variant.png"
+    fi
+
+    [ $failures -eq 0 ] || fail "$failures of ${#requests[@]} requests changed the window's size"
+    pass "$initial after ${#requests[@]} resize, maximise and fullscreen requests"
+}
+
+# The value of one parameter in the plug-in state kept in the settings file.
+saved_parameter() {
+    python3 - "$settings" "$1" <<'PY'
+import struct, sys, xml.etree.ElementTree as ET
+settings = ET.parse(sys.argv[1]).getroot()
+values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
+# JUCE's MemoryBlock text form: the size, a dot, then 6-bit groups in JUCE's own alphabet,
+# least significant bits first.
+size_text, _, digits = values.get("filterState", "").partition(".")
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(alphabet.index(c) << (6 * i) for i, c in enumerate(digits))
+blob = (bits & ((1 << (8 * int(size_text))) - 1)).to_bytes(int(size_text), "little")
+# JUCE's binary XML: a magic number, the text's length, then the text.
+magic, size = struct.unpack("<II", blob[:8])
+if magic != 0x21324356:
+    sys.exit("no plug-in state in the settings file")
+state = ET.fromstring(blob[8:8 + size].rstrip(b"\0"))
+for param in state.iter("PARAM"):
+    if param.get("id") == sys.argv[2]:
+        print(param.get("value"))
+PY
+}
+
+run_signal() {
+    case "$variant" in TERM|INT|HUP) ;; *) echo "unknown signal $variant"; exit 2 ;; esac
+    need python3 python3
+    start_app
+
+    # Click the ratio button "20" (index 3): the editor sits at the bottom of the window inside a
+    # thin frame, and the button's centre is at (562, 293) in the editor.
+    local size width height
+    size=$(window_size)
+    width=${size%x*}
+    height=${size#*x}
+    local frame=$(( (width - editor_width) / 2 ))
+    local x=$(( frame + 562 )) y=$(( height - frame - editor_height + 293 ))
+    xdotool mousemove --window "$window" $x $y click 1
+    sleep 1
+
+    kill "-$variant" "$app_pid"
+    local status=124
+    for _ in $(seq 100); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi
+        sleep 0.1
+    done
+    [ $status -ne 124 ] || fail "the application did not quit within 10 s of SIG$variant"
+    app_pid=""
+    cat "$work/app.txt"
+
+    [ $status -eq 0 ] || fail "the application exited with $status after SIG$variant"
+    [ -f "$settings" ] || fail "no settings file was written"
+    local ratio
+    ratio=$(saved_parameter ratio) || fail "the settings file holds no readable plug-in state"
+    [ -n "$ratio" ] && [ "$(printf '%.0f' "$ratio")" = 3 ] || fail "the saved ratio is '$ratio', not the clicked 3 (\"20\")"
+    pass "exit 0, the clicked ratio \"20\" saved"
+}
+
+case "$mode" in
+    window) run_window ;;
+    signal) run_signal ;;
+    *) echo "unknown mode $mode"; exit 2 ;;
+esac
