@@ -13,6 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   lilv-utils jalv jackd2 sordi lv2-dev
   clang libclang-rt-14-dev
+  lintian desktop-file-utils man-db
 )
 
 missing=()
