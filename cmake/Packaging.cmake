@@ -74,6 +74,12 @@ list(APPEND package_contents "${user_readme}")
 add_custom_target(vuskcomp_package_contents ALL DEPENDS ${package_contents})
 add_dependencies(vuskcomp_package_contents VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render)
 
+# Every symbol resolved at load time and the relocations read-only afterwards, as Debian's
+# hardening flags ask of packaged binaries (a link-time choice: nothing is compiled again).
+foreach(target VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render)
+    target_link_options(${target} PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+endforeach()
+
 # ---------------------------------------------------------------------------------------------
 # Install rules. The bundles keep the names the hosts show; plug-in binaries are not programs.
 
