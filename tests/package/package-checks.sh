@@ -44,10 +44,10 @@ unpack() {
     dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 }
 
-# Option names in a text: "--word" or "-x" at the start of a word, not inside one
-# ("drum-like" and "-24" are not options).
-options_in() {
-    grep -oE '(^|[^[:alnum:]_-])--?[a-z][a-z0-9-]*' | sed -E 's/^[^-]*//' | sort -u
+# The option names in lines that each start one option's entry ("--input dB", "--help, -h",
+# "--"): the words that start with a dash, before the description. One name a line, sorted.
+option_names() {
+    sed -E 's/(  |\t).*//' | tr ', ' '\n\n' | grep -E '^-' | sort -u
 }
 
 run_build() {
@@ -216,10 +216,14 @@ run_man() {
 run_man_options() {
     local render=${1:?render binary} page=${2:?manual page}
     local from_help="$work/help.txt" from_page="$work/page.txt"
-    "$render" --help | options_in >"$from_help" || fail "$render --help failed"
-    # The page's source with troff's escapes undone: \- is a hyphen, \fB and the like change fonts.
-    sed -E 's/\\-/-/g; s/\\f[BIRP]//g; s/\\f\[[A-Z]*\]//g; s/\\&//g' "$page" | grep -v '^\.\\"' \
-        | sed -E 's/^\.[A-Z]+ ?//' | options_in >"$from_page"
+    # In --help, an entry is a line indented by two spaces that starts with a dash.
+    "$render" --help >"$work/help-text.txt" || fail "$render --help failed"
+    sed -nE 's/^  (-)/\1/p' "$work/help-text.txt" | option_names >"$from_help"
+    # In the page, an entry is the tag line after .TP, with troff's escapes undone (\- is a
+    # hyphen, \fB and the like change fonts) and its macro and quoted words dropped.
+    awk 'tag { print; tag = 0 } /^\.TP/ { tag = 1 }' "$page" \
+        | sed -E 's/\\-/-/g; s/\\f[BIRP]//g; s/\\&//g; s/^\.[A-Z]+ +//; s/"[^"]*"/,/g' \
+        | option_names >"$from_page"
     [ -s "$from_help" ] || fail "no options found in --help"
     if ! diff -u "$from_help" "$from_page"; then
         fail "--help and $(basename "$page") name different options (- only in --help, + only in the page)"
