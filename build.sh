@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Builds the plug-ins (VST3, LV2, Standalone) in Release, installs the VST3 into ~/.vst3 and
 # the LV2 into ~/.lv2, then runs the compressor headless on a generated test signal.
+#   ./build.sh --deb   builds the same and makes the Debian package
+#                      build/vusk-zara-devaz_1.0.0_amd64.deb instead of installing anything
 # Safe to run again: packages, JUCE and the build are only redone where something changed.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 build_dir=${VUSKCOMP_BUILD_DIR:-$root/build}
+
+deb=0
+case "${1:-}" in
+    "") ;;
+    --deb) deb=1 ;;
+    *) echo "usage: ./build.sh [--deb]" >&2; exit 2 ;;
+esac
 
 "$root/scripts/install-packages.sh"
 # Paths relative to the checkout, and no working folder in the hash (the sanitizer builds
@@ -14,6 +23,16 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+if [ $deb -eq 1 ]; then
+    # The plug-ins, the tools and the package's own files (icons, manual pages); CPack then
+    # packs what the build made.
+    cmake --build "$build_dir" --target vuskcomp_package_contents
+    cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir"
+    echo "Package: $build_dir/vusk-zara-devaz_1.0.0_amd64.deb"
+    exit 0
+fi
+
 cmake --build "$build_dir" --target VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render
 
 artefacts="$build_dir/VuskComp_artefacts/Release"

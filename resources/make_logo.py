@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Draws the VUSK logo: a deep red emblem (ring, chevron, bar and the word VUSK in block
-letters) on a transparent 1024 x 1024 canvas, written as an RGBA PNG.
+letters) on a transparent square canvas, 1024 x 1024 unless --size says otherwise, written
+as an RGBA PNG. The shapes are designed on the 1024 grid and scaled to the canvas, so the
+desktop icons are the same drawing as the embedded logo.
 
 Only the standard library is used. Shapes are rasterised as horizontal spans with
-4 sub-rows per pixel and exact horizontal coverage, which gives clean anti-aliased edges.
+4 sub-rows per pixel (more on small canvases) and exact horizontal coverage, which gives
+clean anti-aliased edges.
 
-    python3 resources/make_logo.py [OUT.png]
+    python3 resources/make_logo.py [--size N] [OUT.png]
 """
+import argparse
 import math
 import struct
-import sys
 import zlib
 
-SIZE = 1024
-SUBROWS = 4
+DESIGN = 1024
 RED = (150, 12, 28)
 
 
@@ -88,51 +90,60 @@ def union(spans):
     return merged
 
 
-def coverage_row(items, py):
-    cover = [0.0] * SIZE
-    for sub in range(SUBROWS):
-        y = py + (sub + 0.5) / SUBROWS
+def coverage_row(items, py, size, subrows):
+    scale = size / DESIGN
+    cover = [0.0] * size
+    for sub in range(subrows):
+        y = (py + (sub + 0.5) / subrows) / scale
         row = []
         for shape in items:
             row.extend(spans_at(shape, y))
         for a, b in union(row):
-            a, b = max(0.0, a), min(float(SIZE), b)
+            a, b = max(0.0, a * scale), min(float(size), b * scale)
             if b <= a:
                 continue
             ia, ib = int(a), int(b)
             if ia == ib:
-                cover[ia] += (b - a) / SUBROWS
+                cover[ia] += (b - a) / subrows
                 continue
-            cover[ia] += (ia + 1 - a) / SUBROWS
-            for i in range(ia + 1, min(ib, SIZE)):
-                cover[i] += 1.0 / SUBROWS
-            if ib < SIZE:
-                cover[ib] += (b - ib) / SUBROWS
+            cover[ia] += (ia + 1 - a) / subrows
+            for i in range(ia + 1, min(ib, size)):
+                cover[i] += 1.0 / subrows
+            if ib < size:
+                cover[ib] += (b - ib) / subrows
     return cover
 
 
-def png(path, rows):
+def png(path, size, rows):
     def chunk(tag, body):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
 
     raw = b"".join(b"\x00" + r for r in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "resources/VUSK_LOGO_RED.png"
+    parser = argparse.ArgumentParser(description="Draws the VUSK logo as an RGBA PNG.")
+    parser.add_argument("--size", type=int, default=DESIGN, help="width and height in pixels (default 1024)")
+    parser.add_argument("out", nargs="?", default="resources/VUSK_LOGO_RED.png", help="the PNG to write")
+    args = parser.parse_args()
+    if not 8 <= args.size <= 4096:
+        parser.error("--size must be from 8 to 4096")
+    size = args.size
+    # Small icons need finer vertical sampling for the same edge quality.
+    subrows = 4 if size >= 256 else 16
     items = shapes()
     rows = []
-    for py in range(SIZE):
-        cover = coverage_row(items, py)
+    for py in range(size):
+        cover = coverage_row(items, py, size, subrows)
         row = bytearray()
         for c in cover:
             alpha = min(255, int(round(min(1.0, c) * 255)))
             row += bytes((RED[0], RED[1], RED[2], alpha)) if alpha else b"\x00\x00\x00\x00"
         rows.append(bytes(row))
-    png(out, rows)
+    png(args.out, size, rows)
 
 
 if __name__ == "__main__":

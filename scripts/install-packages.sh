@@ -14,6 +14,7 @@ packages=(
   lilv-utils jalv jackd2 sordi lv2-dev
   openbox xdotool wmctrl x11-utils x11-apps netpbm
   clang libclang-rt-14-dev
+  lintian desktop-file-utils man-db
 )
 
 missing=()
