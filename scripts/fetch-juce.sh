@@ -12,8 +12,34 @@ suite=trixie
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
 
+# Our fixes to JUCE (scripts/juce-patches/*.patch), applied to an unpacked tree once each. The
+# marker .patched-NAME keeps the applied text: a changed patch replaces the old one, and one that
+# no longer applies stops the build.
+apply_patches() {
+  local src=$1 p name marker
+  for p in "$(dirname "$0")"/juce-patches/*.patch; do
+    [ -f "$p" ] || continue
+    name=$(basename "$p" .patch)
+    marker="$src/.patched-$name"
+    if [ -f "$marker" ]; then
+      cmp -s "$p" "$marker" && continue
+      patch -d "$src" -p1 -R --batch --silent <"$marker" >&2 \
+        || { echo "fetch-juce: could not take back the old $name.patch in $src" >&2; exit 1; }
+      rm -f "$marker"
+    fi
+    if ! patch -d "$src" -p1 --dry-run --batch --silent <"$p" >&2; then
+      echo "fetch-juce: $p no longer applies to $src" >&2
+      exit 1
+    fi
+    patch -d "$src" -p1 --batch --silent <"$p" >&2
+    cp "$p" "$marker"
+    echo "fetch-juce: applied $name.patch" >&2
+  done
+}
+
 existing=$(find "$dest" -maxdepth 2 -name CMakeLists.txt -path '*/juce-*/CMakeLists.txt' 2>/dev/null | head -n 1)
 if [ -n "$existing" ] && [ -f "$(dirname "$existing")/.unpacked" ]; then
+  apply_patches "$(dirname "$existing")"
   dirname "$existing"
   exit 0
 fi
@@ -77,5 +103,6 @@ target="$dest/juce-$upstream"
 rm -rf "$target"
 dpkg-source --no-check -x "$dsc" "$target" >&2
 touch "$target/.unpacked"
+apply_patches "$target"
 echo "fetch-juce: JUCE $version unpacked into $target" >&2
 echo "$target"

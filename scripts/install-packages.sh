@@ -11,7 +11,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  lilv-utils jalv jackd2 sordi lv2-dev
+  lilv-utils liblilv-dev jalv jackd2 sordi lv2-dev
   openbox xdotool wmctrl x11-utils x11-apps netpbm
   clang libclang-rt-14-dev
   lintian desktop-file-utils man-db
