@@ -1,6 +1,9 @@
 # Sources of the shared-code library, one line per file.
 set(VUSKCOMP_SOURCES
+    "${PROJECT_SOURCE_DIR}/source/Parameters.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/StateText.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/VuMeter.cpp"

@@ -8,7 +8,6 @@
 
 namespace
 {
-const juce::Identifier meterModeId { "meterMode" };
 constexpr auto autoCheckKey = "autoCheckUpdates";
 const juce::String productName { "VUSK ZARA DEVAZ" };
 const juce::String productVersion { "1.0.0" };
@@ -43,11 +42,11 @@ VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcess
 {
     setLookAndFeel (&lookAndFeel);
 
-    setUpKnob (inputKnob, "input", "INPUT", true);
-    setUpKnob (outputKnob, "output", "OUTPUT", true);
-    setUpKnob (attackKnob, "attack", "ATTACK", false);
-    setUpKnob (releaseKnob, "release", "RELEASE", false);
-    setUpKnob (mixKnob, "mix", "MIX", false);
+    setUpKnob (inputKnob, ID::input, "INPUT", true);
+    setUpKnob (outputKnob, ID::output, "OUTPUT", true);
+    setUpKnob (attackKnob, ID::attack, "ATTACK", false);
+    setUpKnob (releaseKnob, ID::release, "RELEASE", false);
+    setUpKnob (mixKnob, ID::mix, "MIX", false);
 
     inputKnob.slider.setTooltip ("Quanto segnale entra. La soglia e' fissa: piu' alzi, piu' comprime.");
     outputKnob.slider.setTooltip ("Volume finale.");
@@ -119,7 +118,7 @@ void VuskCompAudioProcessorEditor::setUpRatioButtons()
 
     ratioButtons.getLast()->setTooltip ("Tutti i tasti premuti insieme: compressione esagerata e sporca.");
 
-    auto& ratio = *audioProcessor.apvts.getParameter ("ratio");
+    auto& ratio = *audioProcessor.apvts.getParameter (ID::ratio);
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
         ratio,
         [this] (float plainValue)
@@ -138,11 +137,11 @@ void VuskCompAudioProcessorEditor::setUpSwitches()
 
     addAndMakeVisible (trimButton);
     trimButton.setTooltip ("Abbassa l'uscita di quanto alzi INPUT: cambia quanto comprime, non il volume.");
-    trimAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, "trim", trimButton);
+    trimAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::trim, trimButton);
 
     addAndMakeVisible (powerSwitch);
     powerSwitch.setTooltip ("Acceso: compressore attivo. Spento: segnale originale, per confrontare.");
-    powerAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, "active", powerSwitch);
+    powerAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::active, powerSwitch);
 
     powerLabel.setText ("IN", juce::dontSendNotification);
     powerLabel.setFont (silkscreen (9.5f));
@@ -167,8 +166,7 @@ void VuskCompAudioProcessorEditor::setUpMeter()
     grButton.onClick = [this] { setMeterMode (VuMeter::gainReduction); };
     outButton.onClick = [this] { setMeterMode (VuMeter::outputLevel); };
 
-    const auto storedMode = (int) audioProcessor.apvts.state.getProperty (meterModeId, 0);
-    setMeterMode (static_cast<VuMeter::Mode> (storedMode));
+    setMeterMode (static_cast<VuMeter::Mode> (audioProcessor.getMeterMode()));
 }
 
 //==============================================================================
@@ -276,6 +274,10 @@ void VuskCompAudioProcessorEditor::statusLinkClicked()
 //==============================================================================
 void VuskCompAudioProcessorEditor::timerCallback()
 {
+    // A state restored while the editor is open may bring another mode.
+    if (const auto mode = static_cast<VuMeter::Mode> (audioProcessor.getMeterMode()); mode != vuMeter.getMode())
+        showMeterMode (mode);
+
     const auto grDb = audioProcessor.grPeakDb.exchange (0.0f);
     const auto power = audioProcessor.outPeakPower.exchange (0.0f);
 
@@ -304,7 +306,12 @@ void VuskCompAudioProcessorEditor::timerCallback()
 
 void VuskCompAudioProcessorEditor::setMeterMode (VuMeter::Mode mode)
 {
-    audioProcessor.apvts.state.setProperty (meterModeId, (int) mode, nullptr);
+    audioProcessor.setMeterMode ((int) mode);
+    showMeterMode (mode);
+}
+
+void VuskCompAudioProcessorEditor::showMeterMode (VuMeter::Mode mode)
+{
     vuMeter.setMode (mode);
     grButton.setToggleState (mode == VuMeter::gainReduction, juce::dontSendNotification);
     outButton.setToggleState (mode == VuMeter::outputLevel, juce::dontSendNotification);

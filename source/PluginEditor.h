@@ -60,7 +60,10 @@ public:
 
 private:
     void setUpKnob (Knob& knob, const juce::String& paramID, const juce::String& labelText, bool large);
+    /** Chooses the meter mode: the processor keeps it, the meter shows it. */
     void setMeterMode (VuMeter::Mode mode);
+    /** Shows a mode on the meter and its buttons, and restarts the reading. */
+    void showMeterMode (VuMeter::Mode mode);
     void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const;
 
     void setUpRatioButtons();

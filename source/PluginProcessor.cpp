@@ -1,7 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "common/Utf8.h"
+#include "common/RunningMax.h"
+#include "state/StateCodec.h"
 
 #include <cmath>
 
@@ -10,148 +11,14 @@ namespace
 const juce::String productName { "VUSK ZARA DEVAZ" };
 const juce::Identifier treeType { "VUSKCOMP" };
 
-/** The number a typed text starts with; text without one, or with "nan", reads as 0
-    so that no text can put a NaN into a parameter. */
-float leadingNumber (const juce::String& text)
-{
-    const auto value = text.getFloatValue();
-    return std::isnan (value) ? 0.0f : value;
-}
-
-juce::AudioParameterFloatAttributes unitAttr (juce::String unit, int decimals)
-{
-    return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([unit, decimals] (float value, int)
-                                      { return juce::String ((double) value, decimals) + " " + unit; })
-        .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
-}
-
-juce::AudioParameterFloatAttributes percentAttr()
-{
-    return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([] (float value, int)
-                                      { return juce::String (juce::roundToInt (value * 100.0f)) + " %"; })
-        .withValueFromStringFunction ([] (const juce::String& text)
-                                      { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
-}
-
-juce::AudioParameterFloatAttributes attackAttr()
-{
-    return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([] (float value, int)
-                                      { return juce::String (juce::roundToInt (value)) + juce::String::fromUTF8 (" \xc2\xb5s"); })
-        .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
-}
-
-juce::NormalisableRange<float> range (float start, float end, float interval, float skew)
-{
-    return { start, end, interval, skew, false };
-}
-
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
-
-/** An element may repeat an attribute. The tree then holds the name twice: reads see the
-    first value while saving writes the last, so keep only the first, everywhere. */
-void dropRepeatedProperties (juce::ValueTree& tree)
-{
-    juce::NamedValueSet unique;
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-    {
-        const auto name = tree.getPropertyName (i);
-        if (! unique.contains (name))
-            unique.set (name, tree.getProperty (name));
-    }
-
-    if (unique.size() != tree.getNumProperties())
-    {
-        tree.removeAllProperties (nullptr);
-        for (const auto& property : unique)
-            tree.setProperty (property.name, property.value, nullptr);
-    }
-
-    for (auto child : tree)
-        dropRepeatedProperties (child);
-}
-
-/** A saved value that is not a finite number would reach the audio path as NaN; such a
-    value is dropped, so the parameter takes its default exactly as if the value were missing. */
-void dropNonFiniteValues (juce::ValueTree& tree)
-{
-    for (auto child : tree)
-        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
-            child.removeProperty (valueProperty, nullptr);
-}
-
-/** The plain value a parameter is at, exactly (450, not the 450.00003 that a round trip
-    through the skewed normalised range gives). */
-float valueInEffect (const juce::RangedAudioParameter& parameter)
-{
-    if (auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
-        return floatParameter->get();
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-        return (float) choice->getIndex();
-    if (auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
-        return toggle->get() ? 1.0f : 0.0f;
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
-/** A parameter missing from a restored document keeps its current value: it gets a child
-    holding that value, appended at the end, before the tree goes live. */
-void keepValuesOfMissingParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
-{
-    for (auto* parameter : apvts.processor.getParameters())
-    {
-        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (withId == nullptr || tree.getChildWithProperty (idProperty, withId->paramID).isValid())
-            continue;
-
-        juce::ValueTree child (paramType);
-        child.setProperty (idProperty, withId->paramID, nullptr);
-        child.setProperty (valueProperty, valueInEffect (*withId), nullptr);
-        tree.appendChild (child, nullptr);
-    }
-}
-
-/** A restored child may still hold the text it came with ("061.0", or 4.0 for a parameter
-    that ends at 1): the saved state says what the parameters are at, so it is canonical. */
-void writeValuesInEffect (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
-{
-    for (auto child : state)
-        if (auto* parameter = apvts.getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, valueInEffect (*parameter), nullptr);
-}
-
-/** Reads the XML of a state blob: magic 0x21324356, a 32-bit length, then the text (the
-    layout of AudioProcessor::copyXmlToBinary). Unlike JUCE's reader it refuses text that
-    is not well-formed UTF-8, on which JUCE's XML parser can read past the end. */
-std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356;
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
-
-    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (declaredLength <= 0)
-        return {};
-
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
-    if (! vuskutf8::isWellFormed (text, (std::size_t) length))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
-}
-
-/** True when no sample of the first numChannels channels is NaN or infinite. */
-bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+/** True when no sample of the block is NaN or infinite. */
+bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     // x - x is 0 for every finite x and NaN otherwise; four sums keep the loop short.
-    for (int ch = 0; ch < numChannels; ++ch)
+    const auto n = (int) block.getNumSamples();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
-        const auto* samples = buffer.getReadPointer (ch);
-        const auto n = buffer.getNumSamples();
+        const auto* samples = block.getChannelPointer (ch);
         float sums[4] = {};
         int i = 0;
         for (; i + 4 <= n; i += 4)
@@ -166,50 +33,24 @@ bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 }
 } // namespace
 
-const juce::StringArray& ratioNames()
-{
-    static const juce::StringArray names { "4", "8", "12", "20", "ALL" };
-    return names;
-}
-
 //==============================================================================
-VuskCompAudioProcessor::VuskCompAudioProcessor()
+VuskCompAudioProcessor::VuskCompAudioProcessor() : VuskCompAudioProcessor (createParameterSet()) {}
+
+VuskCompAudioProcessor::VuskCompAudioProcessor (ParameterSet set)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, treeType, createLayout())
+      apvts (*this, nullptr, treeType, std::move (set.layout)),
+      parameters (set.parameters)
 {
 }
-
-VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout VuskCompAudioProcessor::createLayout()
 {
-    const auto& voicing = vuskcomp::rivov;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "input", 1 }, "Input",
-                                                             range (0.0f, 60.0f, 0.1f, 1.0f),
-                                                             voicing.defaultInputDb, unitAttr ("dB", 1)));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output", 1 }, "Output",
-                                                             range (-24.0f, 24.0f, 0.1f, 1.0f),
-                                                             voicing.defaultOutputDb, unitAttr ("dB", 1)));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "attack", 1 }, "Attack",
-                                                             range (20.0f, 800.0f, 1.0f, 0.5f),
-                                                             voicing.defaultAttackUs, attackAttr()));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "release", 1 }, "Release",
-                                                             range (50.0f, 1100.0f, 1.0f, 0.5f),
-                                                             voicing.defaultReleaseMs, unitAttr ("ms", 0)));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "ratio", 1 }, "Ratio",
-                                                              ratioNames(), 0));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix",
-                                                             range (0.0f, 1.0f, 0.001f, 1.0f),
-                                                             1.0f, percentAttr()));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "trim", 1 }, "Auto Trim", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "active", 1 }, "In", true));
-
-    return layout;
+    return createParameterSet().layout;
 }
+
+VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;
 
 //==============================================================================
 const juce::String VuskCompAudioProcessor::getName() const { return productName; }
@@ -240,23 +81,56 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
 
+    // No filter or ramp means anything at a rate like 0, 1 Hz, a negative one or NaN: such
+    // a host gets silence until it prepares again with a real rate.
+    rateIsUsable = std::isfinite (sampleRate) && sampleRate >= minimumSampleRate;
+    if (! rateIsUsable)
+        return;
+
     // The mixer gets the same stretch size as the oversampler: a host announcing a block
     // size of 0 would otherwise leave it no room for the one-sample stretches we hand it.
     mixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) channels });
     mixer.setWetLatency (oversampling->getLatencyInSamples());
-    mixer.reset();
 
+    // Every smoother starts at the current settings, not at those of the last run: a fresh
+    // instance at a high input would otherwise glide in from unity, far too loud.
+    mixer.setWetMixProportion (wetProportion());
+    mixer.reset();
+    compressor.setParams (compressorParams());
     compressor.prepare (2.0 * sampleRate);
 }
 
-float VuskCompAudioProcessor::readParameter (juce::StringRef paramID) const noexcept
+vuskcomp::Params VuskCompAudioProcessor::compressorParams() const noexcept
 {
-    if (auto* value = apvts.getRawParameterValue (paramID))
-        return value->load (std::memory_order_relaxed);
-    return 0.0f;
+    vuskcomp::Params params;
+    params.inputDb = Parameters::plainValue (parameters.input);
+    params.outputDb = Parameters::plainValue (parameters.output);
+    params.attackUs = Parameters::plainValue (parameters.attack);
+    params.releaseMs = Parameters::plainValue (parameters.release);
+    params.ratioIndex = Parameters::index (parameters.ratio);
+    params.autoTrim = Parameters::isOn (parameters.trim);
+    return params;
+}
+
+float VuskCompAudioProcessor::wetProportion() const noexcept
+{
+    return Parameters::isOn (parameters.active) ? Parameters::plainValue (parameters.mix) : 0.0f;
 }
 
 void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void VuskCompAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The host's bypass sounds like IN off: the dry signal, delayed by the latency that the
+    // host compensates, faded over the mixer's ramp. The compressor keeps running, so that
+    // leaving the bypass fades into a wet path that is already up to date.
+    process (buffer, true);
+}
+
+void VuskCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -268,34 +142,23 @@ void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numChannels <= 0 || numSamples <= 0 || oversampling == nullptr)
         return;
 
+    if (! rateIsUsable)
+    {
+        buffer.clear();
+        return;
+    }
+
     // Never hand the oversampler or the mixer more channels than they were prepared for.
     numChannels = juce::jmin (numChannels, (int) oversampling->numChannels);
 
-    vuskcomp::Params params;
-    params.inputDb = readParameter ("input");
-    params.outputDb = readParameter ("output");
-    params.attackUs = readParameter ("attack");
-    params.releaseMs = readParameter ("release");
-    params.ratioIndex = (int) readParameter ("ratio");
-    params.autoTrim = readParameter ("trim") > 0.5f;
-    compressor.setParams (params);
-
-    mixer.setWetMixProportion (readParameter ("active") > 0.5f ? readParameter ("mix") : 0.0f);
+    compressor.setParams (compressorParams());
+    mixer.setWetMixProportion (bypassed ? 0.0f : wetProportion());
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const auto length = juce::jmin (numSamples - start, maxBlockSize);
         processStretch (block.getSubBlock ((size_t) start, (size_t) length));
-    }
-
-    // A NaN or infinite input sample would stay in the filters and the dry delay line for
-    // good (the compressor clears its own state); start them afresh so that the next block
-    // is clean again.
-    if (! isFinite (buffer, numChannels))
-    {
-        oversampling->reset();
-        mixer.reset();
     }
 
     publishMeters (buffer, numChannels);
@@ -312,12 +175,21 @@ void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretc
     oversampling->processSamplesDown (stretch);
 
     mixer.mixWetSamples (stretch);
+
+    // A NaN or infinite input sample spreads through the filters and the dry delay line and
+    // would stay there for good (the compressor clears its own state). The stretch leaves
+    // as silence rather than as NaN, and the filters start afresh for the next one.
+    if (! isFinite (stretch))
+    {
+        stretch.clear();
+        oversampling->reset();
+        mixer.reset();
+    }
 }
 
 void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
-    const auto blockGrDb = compressor.takePeakGrDb();
-    grPeakDb.store (juce::jmax (grPeakDb.load(), blockGrDb));
+    vuskatomic::raiseTo (grPeakDb, compressor.takePeakGrDb());
 
     float power = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -325,32 +197,34 @@ void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buff
         const auto rms = buffer.getRMSLevel (ch, 0, buffer.getNumSamples());
         power = juce::jmax (power, rms * rms);
     }
-    outPeakPower.store (juce::jmax (power, outPeakPower.load()));
+    vuskatomic::raiseTo (outPeakPower, power);
 }
 
 //==============================================================================
 void VuskCompAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
-    writeValuesInEffect (state, apvts);
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    const auto mode = meterMode.load();
+    vuskstate::write (apvts, mode == noMeterMode ? std::nullopt : std::optional<int> (mode), destData);
 }
 
 void VuskCompAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = parseStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    auto restored = vuskstate::read (data, sizeInBytes, apvts);
+    if (! restored)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
+    meterMode.store (restored->meterMode.value_or (noMeterMode));
+    apvts.replaceState (restored->tree);
+}
 
-    dropRepeatedProperties (tree);
-    dropNonFiniteValues (tree);
-    keepValuesOfMissingParameters (tree, apvts);
-    apvts.replaceState (tree);
+int VuskCompAudioProcessor::getMeterMode() const noexcept
+{
+    return juce::jmax (0, meterMode.load());
+}
+
+void VuskCompAudioProcessor::setMeterMode (int mode) noexcept
+{
+    meterMode.store (mode >= 0 && mode < vuskstate::meterModeCount ? mode : 0);
 }
 
 //==============================================================================

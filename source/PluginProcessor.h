@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "dsp/Compressor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,9 +8,6 @@
 
 #include <atomic>
 #include <memory>
-
-/** The ratio choices, shared by the "ratio" parameter and the editor's ratio buttons. */
-const juce::StringArray& ratioNames();
 
 class VuskCompAudioProcessor final : public juce::AudioProcessor
 {
@@ -39,7 +37,9 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -52,15 +52,37 @@ public:
     std::atomic<float> grPeakDb { 0.0f };
     std::atomic<float> outPeakPower { 0.0f };
 
+    /** The meter mode the editor shows (0 gain reduction, 1 output level), kept here so that
+        it travels with the state; the editor sets it and follows it. Any other value is
+        stored as 0. Safe from any thread. */
+    int getMeterMode() const noexcept;
+    void setMeterMode (int mode) noexcept;
+
 private:
-    float readParameter (juce::StringRef paramID) const noexcept;
+    explicit VuskCompAudioProcessor (ParameterSet);
+
+    /** The settings for the compressor and the mixer, as read on the audio thread. */
+    vuskcomp::Params compressorParams() const noexcept;
+    float wetProportion() const noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void processStretch (juce::dsp::AudioBlock<float> stretch) noexcept;
     void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
+    /** Below this the host's rate is no audio rate, and the processor stays silent. */
+    static constexpr double minimumSampleRate = 1000.0;
+
+    const Parameters parameters;
     vuskcomp::Compressor compressor;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     juce::dsp::DryWetMixer<float> mixer { 256 };
     int maxBlockSize = 512;
+    bool rateIsUsable = false;
+
+    /** noMeterMode until an editor or a restored state sets it: a state saved before then
+        has no "meterMode". */
+    static constexpr int noMeterMode = -1;
+    std::atomic<int> meterMode { noMeterMode };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuskCompAudioProcessor)
 };

@@ -86,11 +86,11 @@ public:
             knee = v.kneeDb;
         }
 
-        inGainTarget = decibelsToGain ((double)p.inputDb + (double)v.thresholdDb - (double)v.inputOffsetDb);
-        outGainTarget = decibelsToGain ((double)p.outputDb);
-
-        if (p.autoTrim)
-            outGainTarget /= inGainTarget;
+        // Both gains glide in dB with the same smoother, and the trim is part of the output
+        // target: with trim on, input and output move in step and their sum stays put, so
+        // no jump of the settings makes the product overshoot.
+        inGainDbTarget = (double)p.inputDb + (double)v.thresholdDb - (double)v.inputOffsetDb;
+        outGainDbTarget = (double)p.outputDb - (p.autoTrim ? inGainDbTarget : 0.0);
 
         threshold = (double)v.thresholdDb - thresholdOffset;
         curve = curveFactor * (double)v.ratioCurve;
@@ -114,7 +114,7 @@ public:
     {
         sampleRate = newSampleRate;
         smoothCoef = std::exp (-1.0 / (0.02 * sampleRate));
-        dcCoef = 1.0 - 31.4159265358979 / sampleRate; // 5 Hz high-pass
+        dcCoef = dcCoefFor (sampleRate);
         programRiseCoef = std::exp (-1.0 / (0.5 * sampleRate));
         programFallCoef = std::exp (-1.0 / (2.0 * sampleRate));
         updateBallisticsCoefs();
@@ -159,8 +159,9 @@ public:
     double getReleaseCoef() const noexcept { return releaseCoef; }
     double getSmoothCoef() const noexcept { return smoothCoef; }
     double getDcCoef() const noexcept { return dcCoef; }
-    double getInGainTarget() const noexcept { return inGainTarget; }
-    double getOutGainTarget() const noexcept { return outGainTarget; }
+    double getInGainTarget() const noexcept { return decibelsToGain (inGainDbTarget); }
+    /** The output gain the smoother settles at, trim included. */
+    double getOutGainTarget() const noexcept { return decibelsToGain (outGainDbTarget); }
     double getGainDb() const noexcept { return gainDb; }
     double getProgram() const noexcept { return program; }
     int getReleaseCounter() const noexcept { return releaseCounter; }
@@ -175,6 +176,19 @@ private:
     };
 
     static double decibelsToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+
+    /** ln (10) / 20: exp (dB * this) is 10^(dB / 20). */
+    static constexpr double dbToGainExponent = 0.11512925464970229;
+
+    /** The pole of the 5 Hz DC blocker, 1 - 2 pi 5 / fs. Below about 31 Hz that form leaves
+        [0, 1) and the filter would blow up, so it is held inside: 0 at the bottom, just
+        under 1 at the top. */
+    static double dcCoefFor (double rate) noexcept
+    {
+        const double pole = 1.0 - 31.4159265358979 / rate;
+        constexpr double justBelowOne = 1.0 - 1.0 / 9007199254740992.0; // 1 - 2^-53
+        return pole > 0.0 ? std::min (pole, justBelowOne) : 0.0;
+    }
 
     double releaseCoefFor (double programValue) const noexcept
     {
@@ -195,8 +209,8 @@ private:
     {
         gainDb = 0.0;
         program = 0.0;
-        inGain = inGainTarget;
-        outGain = outGainTarget;
+        inGainDb = inGainDbTarget;
+        outGainDb = outGainDbTarget;
         releaseCounter = 0;
         dcState[0] = {};
         dcState[1] = {};
@@ -206,7 +220,7 @@ private:
     bool runningStateIsFinite() const noexcept
     {
         // Any NaN or Inf makes the sum non-finite; the values are far too small to overflow.
-        const double sum = gainDb + program + releaseCoef + inGain + outGain + dcState[0].dcIn + dcState[0].dcOut +
+        const double sum = gainDb + program + releaseCoef + inGainDb + outGainDb + dcState[0].dcIn + dcState[0].dcOut +
                            dcState[1].dcIn + dcState[1].dcOut;
         return std::isfinite (sum) && std::isfinite (peakGrDb);
     }
@@ -320,12 +334,13 @@ private:
                  double* level) noexcept
     {
         const double sc = smoothCoef;
-        const double inStep = (1.0 - sc) * inGainTarget;
-        double inG = inGain;
+        const double inStep = (1.0 - sc) * inGainDbTarget;
+        double inDb = inGainDb;
 
         for (int i = 0; i < n; ++i)
         {
-            inG = sc * inG + inStep;
+            inDb = sc * inDb + inStep;
+            const double inG = std::exp (inDb * dbToGainExponent);
             a[i] = inG * (double)ch0[i];
 
             double peakIn = std::abs (a[i]);
@@ -338,7 +353,7 @@ private:
             level[i] = 20.0 * std::log10 (peakIn + 1.0e-6);
         }
 
-        inGain = inG;
+        inGainDb = inDb;
     }
 
     /** The gain in dB for each level: ballistics, program memory and release refresh. */
@@ -402,21 +417,22 @@ private:
                       const double* gains) noexcept
     {
         const double sc = smoothCoef;
-        const double outStep = (1.0 - sc) * outGainTarget;
+        const double outStep = (1.0 - sc) * outGainDbTarget;
         const double drv = drive;
         const double bs = bias;
         const double tb = tanhBias;
         const double norm = satNorm;
         const double dcc = dcCoef;
 
-        double outG = outGain;
+        double outDb = outGainDb;
         double dcIn0 = dcState[0].dcIn, dcOut0 = dcState[0].dcOut;
         double dcIn1 = dcState[1].dcIn, dcOut1 = dcState[1].dcOut;
 
         for (int i = 0; i < n; ++i)
         {
-            outG = sc * outG + outStep;
-            const double gr = std::exp (gains[i] * 0.11512925464970229);
+            outDb = sc * outDb + outStep;
+            const double outG = std::exp (outDb * dbToGainExponent);
+            const double gr = std::exp (gains[i] * dbToGainExponent);
 
             const double s0 = (std::tanh (drv * a[i] * gr + bs) - tb) * norm;
             const double z0 = dcc * dcOut0 + s0 - dcIn0;
@@ -434,7 +450,7 @@ private:
             }
         }
 
-        outGain = outG;
+        outGainDb = outDb;
         dcState[0] = {dcIn0, dcOut0};
 
         if constexpr (stereo)
@@ -460,10 +476,10 @@ private:
     double bias = 0.0;
     double satNorm = 1.0;
     double tanhBias = 0.0;
-    double inGain = 1.0;
-    double inGainTarget = 1.0;
-    double outGain = 1.0;
-    double outGainTarget = 1.0;
+    double inGainDb = 0.0;       // smoothed input gain, dB
+    double inGainDbTarget = 0.0;
+    double outGainDb = 0.0;      // smoothed output gain, dB, trim included
+    double outGainDbTarget = 0.0;
     double gainDb = 0.0;
     double program = 0.0;
     int releaseCounter = 0;

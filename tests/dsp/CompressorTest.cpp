@@ -105,6 +105,24 @@ TEST (CompressorCoefficients, PrepareUsesTheLastAttackAndReleaseAtTheNewRate)
     EXPECT_NEAR (c.getReleaseCoef(), 0.99995801, 1e-8);
 }
 
+TEST (CompressorCoefficients, DcBlockerStaysStableAtAnyRate)
+{
+    // 1 - 2 pi 5 / fs leaves [0, 1) below about 31 Hz; a pole outside makes every sample NaN.
+    for (const double rate : {1.0e-3, 1.0, 2.0, 31.0, 32.0, 100.0, 88200.0, 1.0e9, 1.0e30})
+    {
+        SCOPED_TRACE ("rate " + std::to_string (rate));
+        Compressor c;
+        c.prepare (rate);
+        c.setParams (unityParams());
+        EXPECT_GE (c.getDcCoef(), 0.0);
+        EXPECT_LT (c.getDcCoef(), 1.0);
+
+        auto x = sine (0.5, 440.0, 20000);
+        processInStretches (c, x);
+        EXPECT_TRUE (allFinite (x));
+    }
+}
+
 TEST (CompressorVoicing, NameAndParameterDefaults)
 {
     // The parameter layout takes its defaults from here; nothing else would notice a slip.

@@ -37,11 +37,12 @@ public:
             knee = v.kneeDb;
         }
 
-        inGainTarget = dbToGain ((double) p.inputDb + (double) v.thresholdDb - (double) v.inputOffsetDb);
-        outGainTarget = dbToGain ((double) p.outputDb);
+        // The gains are smoothed in dB; the trim takes the input gain off the output target.
+        inGainDbTarget = (double) p.inputDb + (double) v.thresholdDb - (double) v.inputOffsetDb;
+        outGainDbTarget = (double) p.outputDb;
 
         if (p.autoTrim)
-            outGainTarget = outGainTarget / inGainTarget;
+            outGainDbTarget = outGainDbTarget - inGainDbTarget;
 
         threshold = (double) v.thresholdDb - thresholdOffset;
         curve = curveFactor * (double) v.ratioCurve;
@@ -63,15 +64,16 @@ public:
     {
         fs = newSampleRate;
         smoothCoef = std::exp (-1.0 / (0.02 * fs));
-        dcCoef = 1.0 - 31.4159265358979 / fs;
+        // The 5 Hz pole, kept within [0, 1) at any rate.
+        dcCoef = std::clamp (1.0 - 31.4159265358979 / fs, 0.0, std::nextafter (1.0, 0.0));
         programRiseCoef = std::exp (-1.0 / (0.5 * fs));
         programFallCoef = std::exp (-1.0 / (2.0 * fs));
         computeAttackAndRelease();
 
         gainDb = 0.0;
         program = 0.0;
-        inGain = inGainTarget;
-        outGain = outGainTarget;
+        inGainDb = inGainDbTarget;
+        outGainDb = outGainDbTarget;
         releaseCounter = 0;
         dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0;
         peakGrDb = 0.0f;
@@ -152,7 +154,8 @@ private:
 
     void processSample (float* sample0, float* sample1)
     {
-        inGain = smoothCoef * inGain + (1.0 - smoothCoef) * inGainTarget;
+        inGainDb = smoothCoef * inGainDb + (1.0 - smoothCoef) * inGainDbTarget;
+        const double inGain = dbToGain (inGainDb);
 
         const double a = inGain * (double) *sample0;
         const double b = sample1 != nullptr ? inGain * (double) *sample1 : a;
@@ -185,7 +188,8 @@ private:
             ++releaseCounter;
         }
 
-        outGain = smoothCoef * outGain + (1.0 - smoothCoef) * outGainTarget;
+        outGainDb = smoothCoef * outGainDb + (1.0 - smoothCoef) * outGainDbTarget;
+        const double outGain = dbToGain (outGainDb);
         const double gr = std::exp (gainDb * 0.11512925464970229);
 
         *sample0 = (float) (outGain * saturate (a * gr, 0));
@@ -202,7 +206,7 @@ private:
     double attackCoef = 0.0, releaseCoef = 0.0, programRiseCoef = 0.0, programFallCoef = 0.0;
     double smoothCoef = 0.0, dcCoef = 0.0;
     double drive = 1.0, bias = 0.0, satNorm = 1.0, tanhBias = 0.0;
-    double inGain = 1.0, inGainTarget = 1.0, outGain = 1.0, outGainTarget = 1.0;
+    double inGainDb = 0.0, inGainDbTarget = 0.0, outGainDb = 0.0, outGainDbTarget = 0.0;
     double gainDb = 0.0, program = 0.0;
     int releaseCounter = 0;
     double dcIn[2] {}, dcOut[2] {};

@@ -218,7 +218,7 @@ TEST_F (EditorTest, AfterAnyModeClickExactlyOneModeButtonIsLit)
         EXPECT_EQ (gr.getToggleState(), mode == VuMeter::gainReduction);
         EXPECT_EQ (out.getToggleState(), mode == VuMeter::outputLevel);
         EXPECT_EQ (Access::vuMeter (*editor).getMode(), mode);
-        EXPECT_EQ ((int) processor->apvts.state.getProperty ("meterMode"), (int) mode);
+        EXPECT_EQ (processor->getMeterMode(), (int) mode);
     }
 }
 

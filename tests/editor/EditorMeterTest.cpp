@@ -137,20 +137,34 @@ TEST_F (MeterBallistics, FirstTickDrainsWhatGatheredWhileClosed)
     EXPECT_EQ (processor->grPeakDb.load(), 0.0f);
 }
 
-TEST_F (MeterBallistics, AnUnknownStoredModeTakesTheOutputPath)
+TEST_F (MeterBallistics, AStoredModeIsValidatedAndFollowed)
 {
+    // A state written elsewhere may hold any number: it restores as gain reduction.
+    const auto stateWithMode = [] (const char* mode)
+    {
+        const auto text = juce::String ("<?xml version=\"1.0\"?> <VUSKCOMP meterMode=\"") + mode + "\"/>";
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), blob);
+        return blob;
+    };
+
+    selectMode (VuMeter::outputLevel);
     closeEditor();
-    processor->apvts.state.setProperty ("meterMode", 7, nullptr);
+    const auto unknown = stateWithMode ("7");
+    processor->setStateInformation (unknown.getData(), (int) unknown.getSize());
     openEditor();
-
-    EXPECT_FALSE (Access::grButton (*editor).getToggleState());
+    EXPECT_TRUE (Access::grButton (*editor).getToggleState());
     EXPECT_FALSE (Access::outButton (*editor).getToggleState());
-    EXPECT_EQ ((int) Access::vuMeter (*editor).getMode(), 7);
-    EXPECT_EQ (meterValue(), -24.0f);
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::gainReduction);
 
-    ticks ({ 30.0f, std::pow (10.0f, -1.8f) }, 200);
-    EXPECT_NEAR (meterValue(), 0.0f, 1e-3f);
-    EXPECT_NEAR (shown(), 0.0f, meterResolutionDb);
+    // A state restored while the editor is open shows from the next tick, without a click.
+    const auto output = stateWithMode ("1");
+    processor->setStateInformation (output.getData(), (int) output.getSize());
+    tick ({});
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::outputLevel);
+    EXPECT_TRUE (Access::outButton (*editor).getToggleState());
+    EXPECT_FALSE (Access::grButton (*editor).getToggleState());
+    EXPECT_NEAR (meterValue(), -24.0f, 1e-3f) << "the reading restarts from the rest of the new mode";
 }
 
 TEST_F (MeterBallistics, AnOverflowingFeedDoesNotJamTheNeedle)

@@ -1,12 +1,39 @@
+#include "common/RunningMax.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <thread>
+#include <tuple>
 
 using namespace testhelpers;
 
 namespace
 {
 constexpr int latency = 49;
+
+double peakDb (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, start, length));
+    return juce::Decibels::gainToDecibels ((double) peak, -400.0);
+}
+
+struct Settings
+{
+    float inputDb, outputDb;
+    bool trim;
+};
+
+void apply (VuskCompAudioProcessor& processor, const Settings& s)
+{
+    setPlain (processor, "input", s.inputDb);
+    setPlain (processor, "output", s.outputDb);
+    setPlain (processor, "trim", s.trim ? 1.0f : 0.0f);
+}
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
@@ -255,11 +282,17 @@ TEST (Processor, RecoversFromNonFiniteInputWithinOneBlock)
 {
     for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
+        // A block of four prepared stretches with bad samples in the third: the host gets
+        // it back finite, the stretches before it unharmed.
         auto processor = makePrepared (48000.0, 512);
-        auto burst = sine (2, 512, 48000.0, 440.0, 0.5f);
-        for (int i = 100; i < 110; ++i)
+        auto burst = sine (2, 2048, 48000.0, 440.0, 0.5f);
+        for (int i = 1100; i < 1110; ++i)
             burst.setSample (0, i, bad);
-        processInBlocks (*processor, burst, 512);
+        processInBlocks (*processor, burst, 2048);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_TRUE (std::isfinite (burst.getSample (ch, i))) << "the bad block, sample " << i;
+        EXPECT_GT (rms (burst, 0, 512, 512), 0.01);
 
         auto recovery = sine (2, 512, 48000.0, 440.0, 0.5f);
         processInBlocks (*processor, recovery, 512); // flushes the filters and the dry delay
@@ -288,4 +321,218 @@ TEST (Processor, MonoAfterStereoRebuildsForOneChannel)
     auto monoSignal = sine (1, 4800, 48000.0, 440.0, 0.5f);
     processInBlocks (*processor, monoSignal, 256);
     EXPECT_GT (rms (monoSignal, 0, 2400, 2400), 0.05);
+}
+
+TEST (Processor, SettingJumpsNeverOvershootTheLouderSettledLevel)
+{
+    // Automation and preset changes jump. Whatever the jump, a -20 dBFS sine must never come
+    // out more than 1 dB above the louder of the levels it settles at before and after.
+    const struct
+    {
+        Settings from, to;
+    } jumps[] = {
+        { { 0.0f, 0.0f, true }, { 60.0f, 0.0f, true } },    { { 10.0f, 0.0f, true }, { 40.0f, 0.0f, true } },
+        { { 60.0f, 0.0f, true }, { 0.0f, 0.0f, true } },    { { 40.0f, 0.0f, true }, { 10.0f, 0.0f, true } },
+        { { 0.0f, 0.0f, false }, { 60.0f, 0.0f, false } },  { { 10.0f, 0.0f, false }, { 40.0f, 0.0f, false } },
+        { { 60.0f, 0.0f, false }, { 0.0f, 0.0f, false } },  { { 28.0f, -24.0f, true }, { 28.0f, 24.0f, true } },
+        { { 28.0f, 24.0f, true }, { 28.0f, -24.0f, true } }, { { 0.0f, 24.0f, true }, { 60.0f, -24.0f, true } },
+        { { 60.0f, 0.0f, false }, { 60.0f, 0.0f, true } },  { { 60.0f, 0.0f, true }, { 60.0f, 0.0f, false } },
+        { { 0.0f, 0.0f, true }, { 0.0f, 0.0f, false } },    { { 0.0f, 0.0f, false }, { 0.0f, 0.0f, true } },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    const auto amplitude = juce::Decibels::decibelsToGain (-20.0f);
+    const int settle = 48000, after = 48000, tail = 4800;
+
+    std::map<std::tuple<float, float, bool>, double> settled;
+    auto settledPeakDb = [&] (const Settings& settings)
+    {
+        const auto key = std::make_tuple (settings.inputDb, settings.outputDb, settings.trim);
+        if (const auto known = settled.find (key); known != settled.end())
+            return known->second;
+
+        auto processor = makePrepared (rate, block);
+        apply (*processor, settings);
+        processor->prepareToPlay (rate, block);
+        auto tone = sine (2, settle, rate, 1000.0, amplitude);
+        processInBlocks (*processor, tone, block);
+        return settled[key] = peakDb (tone, settle - tail, tail);
+    };
+
+    for (const auto& jump : jumps)
+    {
+        const auto label = juce::String (jump.from.inputDb) + "/" + juce::String (jump.from.outputDb) + " dB trim "
+                         + juce::String ((int) jump.from.trim) + " -> " + juce::String (jump.to.inputDb) + "/"
+                         + juce::String (jump.to.outputDb) + " dB trim " + juce::String ((int) jump.to.trim);
+
+        auto processor = makePrepared (rate, block);
+        apply (*processor, jump.from);
+        processor->prepareToPlay (rate, block);
+        auto before = sine (2, settle, rate, 1000.0, amplitude);
+        processInBlocks (*processor, before, block);
+
+        apply (*processor, jump.to);
+        auto tone = sine (2, settle + after, rate, 1000.0, amplitude);
+        juce::AudioBuffer<float> rest (tone.getArrayOfWritePointers(), 2, settle, after);
+        processInBlocks (*processor, rest, block);
+
+        const auto louderDb = juce::jmax (settledPeakDb (jump.from), settledPeakDb (jump.to));
+        EXPECT_LE (peakDb (rest, 0, after), louderDb + 1.0) << label;
+    }
+}
+
+TEST (Processor, PrepareStartsEverySmootherAtTheCurrentSettings)
+{
+    // Right after prepareToPlay the output must be what it is once the smoothers have
+    // settled (here on silence, which leaves every other state untouched).
+    const struct
+    {
+        float inputDb, outputDb, mix;
+        bool trim, active;
+    } cases[] = {
+        { 60.0f, 0.0f, 1.0f, true, true },  { 60.0f, 24.0f, 1.0f, false, true }, { 0.0f, -24.0f, 1.0f, true, true },
+        { 45.0f, 6.0f, 0.3f, true, true },  { 50.0f, 0.0f, 1.0f, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto run = [&] (int silenceFirst)
+        {
+            auto processor = makePrepared (48000.0, 512);
+            setPlain (*processor, "input", c.inputDb);
+            setPlain (*processor, "output", c.outputDb);
+            setPlain (*processor, "mix", c.mix);
+            setPlain (*processor, "trim", c.trim ? 1.0f : 0.0f);
+            setPlain (*processor, "active", c.active ? 1.0f : 0.0f);
+            processor->prepareToPlay (48000.0, 512);
+
+            juce::AudioBuffer<float> silence (2, silenceFirst);
+            silence.clear();
+            processInBlocks (*processor, silence, 512);
+
+            auto tone = sine (2, 4800, 48000.0, 440.0, 0.01f);
+            processInBlocks (*processor, tone, 512);
+            return tone;
+        };
+
+        const auto fresh = run (0);
+        const auto settled = run (48000);
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_NEAR (fresh.getSample (0, i), settled.getSample (0, i), 1.0e-6f)
+                << "input " << c.inputDb << ", output " << c.outputDb << ", mix " << c.mix << ", trim " << c.trim
+                << ", active " << c.active << ", sample " << i;
+    }
+}
+
+TEST (Processor, RatesThatAreNoAudioRatesGiveSilence)
+{
+    const double rates[] = { 0.0, 1.0, 999.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity() };
+
+    for (const auto rate : rates)
+    {
+        auto processor = makePrepared (rate, 256);
+        auto signal = noise (2, 2048, 0.5f);
+        processInBlocks (*processor, signal, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (signal.getMagnitude (ch, 0, 2048), 0.0f) << rate << " Hz";
+        EXPECT_EQ (processor->getLatencySamples(), latency) << rate << " Hz";
+
+        // A real rate afterwards brings the sound back.
+        processor->prepareToPlay (48000.0, 256);
+        auto tone = sine (2, 4800, 48000.0, 440.0, 0.5f);
+        processInBlocks (*processor, tone, 256);
+        EXPECT_GT (rms (tone, 0, 2400, 2400), 0.05) << "after " << rate << " Hz";
+    }
+}
+
+TEST (Processor, NonFiniteParameterValuesActAsTheirDefaults)
+{
+    // JUCE's VST3 and LV2 wrappers hand a host's NaN straight to the parameter.
+    const auto input = noise (2, 4096, 0.5f, 3);
+    for (const auto* id : { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" })
+    {
+        auto reference = makePrepared (48000.0, 512);
+        auto processor = makePrepared (48000.0, 512);
+        processor->apvts.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+
+        auto expected = input;
+        auto output = input;
+        processInBlocks (*reference, expected, 512);
+        processInBlocks (*processor, output, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << id << ", sample " << i;
+    }
+}
+
+TEST (Processor, HostBypassSoundsLikeSwitchingInOff)
+{
+    // The host's bypass must be IN off: the input delayed by the reported latency, faded
+    // over the mixer's ramp both ways, and back into a compressor that kept running.
+    constexpr int block = 480;
+    const bool offInBlock[] = { false, false, true, true, true, true, true, true, true, false, false, false, true, false };
+    const auto input = noise (2, block * (int) std::size (offInBlock), 0.8f, 11);
+
+    auto viaBypass = makePrepared (48000.0, block);
+    auto viaSwitch = makePrepared (48000.0, block);
+    setPlain (*viaBypass, "input", 50.0f);
+    setPlain (*viaSwitch, "input", 50.0f);
+    auto bypassed = input;
+    auto switched = input;
+    juce::MidiBuffer midi;
+
+    for (size_t b = 0; b < std::size (offInBlock); ++b)
+    {
+        juce::AudioBuffer<float> a (bypassed.getArrayOfWritePointers(), 2, (int) b * block, block);
+        juce::AudioBuffer<float> s (switched.getArrayOfWritePointers(), 2, (int) b * block, block);
+        if (offInBlock[b])
+            viaBypass->processBlockBypassed (a, midi);
+        else
+            viaBypass->processBlock (a, midi);
+        setPlain (*viaSwitch, "active", offInBlock[b] ? 0.0f : 1.0f);
+        viaSwitch->processBlock (s, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (bypassed.getSample (ch, i), switched.getSample (ch, i)) << "sample " << i;
+
+    // Once the ramp has finished, what passes is the input, delayed by the latency.
+    for (int i = 2 * block + 2400 + latency; i < 9 * block; ++i)
+        ASSERT_NEAR (bypassed.getSample (0, i), input.getSample (0, i - latency), 1.0e-6f) << "sample " << i;
+}
+
+TEST (Processor, MeterFeedMaximaAreNeverShownTwice)
+{
+    // The audio thread raises a feed while the editor takes it by exchange. Every value is
+    // raised once, falling, so a value the editor takes twice was written back after it
+    // had been taken; the largest must arrive.
+    constexpr int count = 1000000;
+    std::atomic<float> feed { 0.0f };
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+                       {
+                           for (int k = 0; k < count; ++k)
+                               vuskatomic::raiseTo (feed, (float) (count - k));
+                           done = true;
+                       });
+
+    std::multiset<float> taken;
+    for (bool last = false; ! last;)
+    {
+        last = done.load();
+        if (const auto value = feed.exchange (0.0f); value != 0.0f)
+            taken.insert (value);
+    }
+    audio.join();
+
+    for (const auto value : taken)
+        ASSERT_EQ (taken.count (value), 1u) << value << " was shown more than once";
+    EXPECT_EQ (taken.count ((float) count), 1u);
+
+    vuskatomic::raiseTo (feed, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (feed.load(), 0.0f) << "NaN is no maximum";
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <mutex>
 
 using namespace testhelpers;
@@ -36,6 +37,8 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         const char* name;
         float ratio, mix, active, input;
         int blockSize;
+        bool hostBypass = false;
+        float badSample = 0.0f; // put into every block when not 0
     } cases[] = {
         { "defaults", 0.0f, 1.0f, 1.0f, 28.0f, 512 },
         { "heavy ALL mode", 4.0f, 1.0f, 1.0f, 55.0f, 512 },
@@ -43,6 +46,9 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         { "switched out", 0.0f, 1.0f, 0.0f, 28.0f, 512 },
         { "block longer than announced", 1.0f, 0.7f, 1.0f, 45.0f, 4096 },
         { "single samples", 3.0f, 1.0f, 1.0f, 45.0f, 1 },
+        { "host bypass", 0.0f, 1.0f, 1.0f, 40.0f, 512, true },
+        { "host bypass, long blocks", 4.0f, 0.5f, 1.0f, 55.0f, 4096, true },
+        { "NaN input", 0.0f, 1.0f, 1.0f, 40.0f, 512, false, std::numeric_limits<float>::quiet_NaN() },
     };
 
     for (const auto& c : cases)
@@ -54,6 +60,9 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         setPlain (*processor, "input", c.input);
 
         auto signal = noise (2, juce::jmax (c.blockSize, 512) * 4, 0.8f);
+        if (c.badSample != 0.0f)
+            for (int i = 100; i < signal.getNumSamples(); i += c.blockSize)
+                signal.setSample (0, i, c.badSample);
         juce::MidiBuffer midi;
         allocationtrap::Counts counts;
         {
@@ -61,7 +70,10 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             for (int start = 0; start + c.blockSize <= signal.getNumSamples(); start += c.blockSize)
             {
                 juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, c.blockSize);
-                processor->processBlock (view, midi);
+                if (c.hostBypass)
+                    processor->processBlockBypassed (view, midi);
+                else
+                    processor->processBlock (view, midi);
             }
             counts = scope.counts();
         }

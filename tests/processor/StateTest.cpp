@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace testhelpers;
 
@@ -103,14 +104,15 @@ TEST (State, RoundTripIntoAFreshInstance)
 {
     VuskCompAudioProcessor original;
     setNonDefaults (original);
-    original.apvts.state.setProperty ("meterMode", 1, nullptr);
+    original.setMeterMode (1);
     const auto blob = save (original);
+    EXPECT_TRUE (xmlOf (blob).contains ("<VUSKCOMP meterMode=\"1\">")) << xmlOf (blob);
 
     VuskCompAudioProcessor copy;
     restore (copy, blob);
     for (const auto* id : ids)
         EXPECT_FLOAT_EQ (rawValue (copy, id), rawValue (original, id)) << id;
-    EXPECT_EQ ((int) copy.apvts.state.getProperty ("meterMode", -1), 1);
+    EXPECT_EQ (copy.getMeterMode(), 1);
     EXPECT_EQ (save (copy), blob);
 }
 
@@ -136,7 +138,7 @@ TEST (State, AcceptsRootTagInAnyCaseAndPartialDocuments)
     EXPECT_EQ (document->getChildElement (1)->getStringAttribute ("id"), "ratio");
     EXPECT_EQ (document->getChildElement (2)->getStringAttribute ("id"), "bogus") << "unknown children stay";
     EXPECT_FLOAT_EQ ((float) document->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 0.25f);
-    EXPECT_FALSE (processor.apvts.state.hasProperty ("meterMode"));
+    EXPECT_FALSE (document->hasAttribute ("meterMode"));
 }
 
 TEST (State, NonFiniteSavedValuesFallBackToDefaults)
@@ -151,6 +153,19 @@ TEST (State, NonFiniteSavedValuesFallBackToDefaults)
     EXPECT_FLOAT_EQ (rawValue (processor, "input"), 28.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 1.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "output"), 0.0f) << "infinity is not a value either";
+}
+
+TEST (State, AHostsNaNIsSavedAsTheDefaultItActsAs)
+{
+    VuskCompAudioProcessor processor;
+    for (const auto* id : { "input", "ratio", "trim" })
+        processor.apvts.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    const auto document = juce::parseXML (xmlOf (save (processor)));
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getChildByAttribute ("id", "input")->getStringAttribute ("value"), "28.0");
+    EXPECT_EQ (document->getChildByAttribute ("id", "ratio")->getStringAttribute ("value"), "0.0");
+    EXPECT_EQ (document->getChildByAttribute ("id", "trim")->getStringAttribute ("value"), "1.0");
 }
 
 TEST (State, UnacceptableBlobsChangeNothing)
@@ -169,6 +184,17 @@ TEST (State, UnacceptableBlobsChangeNothing)
         { "broken XML", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"") },
         { "foreign root", wrap ("<?xml version=\"1.0\"?> <OTHERPLUG><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUG>") },
         { "random bytes", [] { juce::MemoryBlock b (4000); juce::Random r (3); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
+        // JUCE's parser recurses once per level: deep text must be refused before it parses.
+        { "30,000 nested elements", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP>" + juce::String::repeatedString ("<a>", 30000)
+                                          + juce::String::repeatedString ("</a>", 30000) + "</VUSKCOMP>") },
+        { "a third level", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"><x/></PARAM></VUSKCOMP>") },
+        { "text over 64 KiB", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/><!-- "
+                                    + juce::String::repeatedString ("x", 64 * 1024) + " --></VUSKCOMP>") },
+        { "a document type", wrap ("<?xml version=\"1.0\"?> <!DOCTYPE VUSKCOMP [<!ENTITY e \"<a><a>\">]><VUSKCOMP>"
+                                   "<PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>") },
+        { "elements inside an entity name", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/>&"
+                                                  + juce::String::repeatedString ("<a>", 300)
+                                                  + juce::String::repeatedString ("</a>", 300) + ";</VUSKCOMP>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -197,7 +223,7 @@ TEST (State, RepeatedAttributesAndOddTextsSaveWhatIsInEffect)
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.25f);
     EXPECT_FLOAT_EQ (rawValue (processor, "attack"), 61.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "output"), 24.0f);
-    EXPECT_EQ ((int) processor.apvts.state.getProperty ("meterMode"), 1);
+    EXPECT_EQ (processor.getMeterMode(), 1);
 
     const auto document = juce::parseXML (xmlOf (save (processor)));
     ASSERT_NE (document, nullptr);
@@ -242,4 +268,53 @@ TEST (State, DeclaredLengthLongerThanTheDataIsCut)
     std::memcpy (static_cast<char*> (blob.getData()) + 4, &tooLong, 4);
     restore (processor, blob);
     EXPECT_FLOAT_EQ (rawValue (processor, "input"), 5.0f);
+}
+
+TEST (State, RealStatesFitTheLimitsWithRoomToSpare)
+{
+    // A state with every parameter, the meter mode, unknown children and comments, padded to
+    // just under the size limit, is still accepted.
+    const juce::String start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\">"
+                               "<PARAM id=\"input\" value=\"33.0\"/><PARAM id=\"bogus\" value=\"&amp;&#233;&#xE9;\"/>"
+                               "<!-- <a><a><a> --><![CDATA[<b><b><b>]]><PARAM id=\"mix\" value=\"0.5\"></PARAM>";
+    const juce::String end = "</VUSKCOMP>";
+    const auto padding = 64 * 1024 - start.getNumBytesAsUTF8() - end.getNumBytesAsUTF8() - 9;
+    const auto xml = start + "<!-- " + juce::String::repeatedString ("x", (int) padding) + " -->" + end;
+    ASSERT_EQ (xml.getNumBytesAsUTF8(), (size_t) 64 * 1024);
+
+    VuskCompAudioProcessor processor;
+    restore (processor, wrap (xml));
+    EXPECT_FLOAT_EQ (rawValue (processor, "input"), 33.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.5f);
+    EXPECT_EQ (processor.getMeterMode(), 1);
+}
+
+TEST (State, MeterModeIsValidatedAndSavedAsItWas)
+{
+    // Only 0 and 1 are modes; anything else restores as gain reduction (0). A state without
+    // the attribute restores none, and the next save has none either.
+    const struct
+    {
+        const char* attribute;
+        int mode;
+        const char* saved;
+    } cases[] = {
+        { " meterMode=\"0\"", 0, " meterMode=\"0\"" },  { " meterMode=\"1\"", 1, " meterMode=\"1\"" },
+        { " meterMode=\"7\"", 0, " meterMode=\"0\"" },  { " meterMode=\"-1\"", 0, " meterMode=\"0\"" },
+        { " meterMode=\"abc\"", 0, " meterMode=\"0\"" }, { "", 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        VuskCompAudioProcessor processor;
+        processor.setMeterMode (1);
+        restore (processor, wrap (juce::String ("<?xml version=\"1.0\"?> <VUSKCOMP") + c.attribute
+                                  + "><PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>"));
+        EXPECT_EQ (processor.getMeterMode(), c.mode) << c.attribute;
+        EXPECT_TRUE (xmlOf (save (processor)).contains (juce::String ("<VUSKCOMP") + c.saved + ">")) << c.attribute;
+    }
+
+    VuskCompAudioProcessor processor;
+    processor.setMeterMode (5);
+    EXPECT_EQ (processor.getMeterMode(), 0) << "set directly, an unknown mode becomes 0 too";
 }

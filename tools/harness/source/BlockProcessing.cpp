@@ -60,5 +60,8 @@ void BlockProcessor::processBlock (juce::AudioBuffer<float>& block, bool armTrap
     if (armTrap)
         scope.emplace();
 
-    instance.processBlock (block, midi);
+    if (hostBypass)
+        instance.processBlockBypassed (block, midi);
+    else
+        instance.processBlock (block, midi);
 }

@@ -25,9 +25,15 @@ public:
     /** Arms the trap for every later block processed through process(). */
     void setArmed (bool shouldArm) noexcept { armed = shouldArm; }
 
+    /** Processes every later block as a host does while its bypass is on: through
+        processBlockBypassed, which the hosted VST3 and LV2 pass on through their bypass
+        parameter or port. */
+    void setHostBypass (bool shouldBypass) noexcept { hostBypass = shouldBypass; }
+
 private:
     juce::AudioPluginInstance& instance;
     juce::AudioBuffer<float> blockBuffer;
     juce::MidiBuffer midi;
     bool armed = false;
+    bool hostBypass = false;
 };

@@ -39,10 +39,10 @@ Measurement measure (const juce::AudioBuffer<float>& output, int from)
     return m;
 }
 
-void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active)
+void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active, bool hostBypass = false)
 {
     const auto label = juce::String (sampleRate / 1000.0, 1) + " kHz, mix " + juce::String (mix, 1) + ", active "
-                     + (active ? "on" : "off");
+                     + (active ? "on" : "off") + (hostBypass ? ", host bypass on" : "");
 
     auto instance = ctx.createPrepared (sampleRate, blockSize);
 
@@ -57,7 +57,9 @@ void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active)
     // off any block boundary.
     const auto impulseAt = (int) (0.3 * sampleRate) + 37;
     auto signal = signals::impulse (2, impulseAt + (int) (0.1 * sampleRate), impulseAt, impulseAmplitude);
-    BlockProcessor (*instance, blockSize).process (signal, blockSize);
+    BlockProcessor processor (*instance, blockSize);
+    processor.setHostBypass (hostBypass);
+    processor.process (signal, blockSize);
 
     // Read after processing: an LV2 plug-in reports its latency through a port it writes
     // while it runs.
@@ -71,8 +73,9 @@ void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active)
                         label + ": the impulse comes out " + juce::String (delay) + " samples later, reported "
                             + juce::String (reported));
 
-    // Unprocessed (switched out, or mix 0) the output is the input, exactly delayed.
-    if (! active || mix == 0.0f)
+    // Unprocessed (switched out, bypassed by the host, or mix 0) the output is the input,
+    // exactly delayed: a bypass that skipped the delay would arrive early.
+    if (! active || mix == 0.0f || hostBypass)
         ctx.outcome.expect (std::abs (m.peak - impulseAmplitude) < 1.0e-4f && m.largestElsewhere < 1.0e-5f,
                             label + ": the dry impulse arrives as " + juce::String (m.peak, 6) + " with "
                                 + juce::String (m.largestElsewhere, 6) + " elsewhere");
@@ -85,4 +88,7 @@ void checkLatency (CheckContext& ctx)
         for (const auto mix : mixes)
             for (const auto active : { true, false })
                 measureCase (ctx, sampleRate, mix, active);
+
+    for (const auto sampleRate : sampleRates)
+        measureCase (ctx, sampleRate, 1.0f, true, true);
 }

@@ -1,0 +1,151 @@
+#include "StateCodec.h"
+
+#include "Parameters.h"
+#include "StateText.h"
+#include "common/Utf8.h"
+
+#include <cmath>
+
+namespace vuskstate
+{
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier meterModeProperty { "meterMode" };
+
+/** An element may repeat an attribute. The tree then holds the name twice: reads see the
+    first value while saving writes the last, so keep only the first, everywhere. */
+void dropRepeatedProperties (juce::ValueTree& tree)
+{
+    juce::NamedValueSet unique;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! unique.contains (name))
+            unique.set (name, tree.getProperty (name));
+    }
+
+    if (unique.size() != tree.getNumProperties())
+    {
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : unique)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (auto child : tree)
+        dropRepeatedProperties (child);
+}
+
+/** A saved value that is not a finite number would reach the audio path as NaN; such a
+    value is dropped, so the parameter takes its default exactly as if the value were missing. */
+void dropNonFiniteValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+}
+
+/** The plain value a parameter is at, exactly (450, not the 450.00003 that a round trip
+    through the skewed normalised range gives), read as the audio thread reads it: a NaN that
+    a host handed in is saved as the default it acts as. */
+float valueInEffect (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return Parameters::plainValue (*floatParameter);
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return (float) Parameters::index (*choice);
+    if (auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
+        return Parameters::isOn (*toggle) ? 1.0f : 0.0f;
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+/** A parameter missing from a restored document keeps its current value: it gets a child
+    holding that value, appended at the end, before the tree goes live. */
+void keepValuesOfMissingParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (withId == nullptr || tree.getChildWithProperty (idProperty, withId->paramID).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, withId->paramID, nullptr);
+        child.setProperty (valueProperty, valueInEffect (*withId), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+/** A restored child may still hold the text it came with ("061.0", or 4.0 for a parameter
+    that ends at 1): the saved state says what the parameters are at, so it is canonical. */
+void writeValuesInEffect (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+        if (auto* parameter = apvts.getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, valueInEffect (*parameter), nullptr);
+}
+
+/** The meter mode a restored root holds, taken off the tree: it lives in the processor. */
+std::optional<int> takeMeterMode (juce::ValueTree& tree)
+{
+    if (! tree.hasProperty (meterModeProperty))
+        return std::nullopt;
+
+    const auto mode = (int) tree.getProperty (meterModeProperty);
+    tree.removeProperty (meterModeProperty, nullptr);
+    return mode >= 0 && mode < meterModeCount ? mode : 0;
+}
+
+/** Reads the XML of a state blob (the layout of AudioProcessor::copyXmlToBinary). Unlike
+    JUCE's reader it refuses text that is not well-formed UTF-8, on which JUCE's XML parser
+    can read past the end, and text too long or too deeply nested for that parser, which
+    recurses once per level. */
+std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
+    if (! isWithinLimits (text, (std::size_t) length) || ! vuskutf8::isWellFormed (text, (std::size_t) length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+} // namespace
+
+void write (juce::AudioProcessorValueTreeState& apvts, std::optional<int> meterMode, juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    writeValuesInEffect (state, apvts);
+    if (meterMode)
+        state.setProperty (meterModeProperty, *meterMode, nullptr);
+
+    if (const auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& apvts)
+{
+    const auto xml = parseStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return std::nullopt;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return std::nullopt;
+
+    dropRepeatedProperties (tree);
+    dropNonFiniteValues (tree);
+    keepValuesOfMissingParameters (tree, apvts);
+    const auto meterMode = takeMeterMode (tree);
+    return Restored { tree, meterMode };
+}
+} // namespace vuskstate
