@@ -50,6 +50,14 @@ void BlockProcessor::process (juce::AudioBuffer<float>& signal, int blockSize, c
     }
 }
 
+void BlockProcessor::setHostBypass (bool shouldBypass)
+{
+    hostBypass = shouldBypass;
+
+    if (auto* bypass = instance.getBypassParameter())
+        bypass->setValue (shouldBypass ? 1.0f : 0.0f);
+}
+
 void BlockProcessor::processBlock (juce::AudioBuffer<float>& block, bool armTrap)
 {
     midi.clear();

@@ -25,10 +25,11 @@ public:
     /** Arms the trap for every later block processed through process(). */
     void setArmed (bool shouldArm) noexcept { armed = shouldArm; }
 
-    /** Processes every later block as a host does while its bypass is on: through
-        processBlockBypassed, which the hosted VST3 and LV2 pass on through their bypass
-        parameter or port. */
-    void setHostBypass (bool shouldBypass) noexcept { hostBypass = shouldBypass; }
+    /** Processes every later block as a host does while its bypass is on: the hosted
+        plug-in's bypass parameter (VST3's bypass, LV2's enabled port) is set, and blocks go
+        through processBlockBypassed. JUCE's LV2 hosting passes processBlockBypassed on as
+        an ordinary block and relies on the parameter alone. */
+    void setHostBypass (bool shouldBypass);
 
 private:
     juce::AudioPluginInstance& instance;
