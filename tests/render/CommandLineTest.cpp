@@ -26,7 +26,28 @@ protected:
         rendertest::writeAudioFile (folder ("three.wav"), rendertest::quantisedNoise (3, 480, 16, 0.1f), 48000.0, 16);
         folder ("notes.wav").replaceWithText ("these are not samples");
         folder ("garbage.state").replaceWithText ("<NOTASTATE/>");
+        writeStateBlob (folder ("nested.state"), repeated ("<VUSKCOMP>", 30000));
+        writeStateBlob (folder ("huge.state"), "<VUSKCOMP>" + repeated (" ", 70000) + "</VUSKCOMP>");
         folder ("folder").createDirectory();
+    }
+
+    /** A file in the plug-in's blob layout (magic, length, text, zero byte). */
+    static void writeStateBlob (const juce::File& file, const std::string& text)
+    {
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) text.size() + 1);
+        blob.write (text.data(), text.size());
+        blob.writeByte (0);
+        file.replaceWithData (blob.getData(), blob.getDataSize());
+    }
+
+    static std::string repeated (const std::string& text, int count)
+    {
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += text;
+        return result;
     }
 
     rendertest::ScratchFolder folder;
@@ -114,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "float.wav out.flac", 1, "the input is 32-bit float, which FLAC cannot store; name the output .wav" },
         BadInvocation { "float.wav out.aiff", 1, "which AIFF cannot store" },
         BadInvocation { "in.wav out.wav --state garbage.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
+        BadInvocation { "in.wav out.wav --state nested.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
+        BadInvocation { "in.wav out.wav --state huge.state", 1, "larger than any state" },
         BadInvocation { "in.wav out.wav --state nostate.bin", 1, "cannot read state file" }));
 
 TEST (CommandLine, ReadsEveryOptionInBothSpellings)

@@ -2,6 +2,9 @@
 
 #include "ParameterText.h"
 
+#include "state/StateCodec.h"
+#include "state/StateText.h"
+
 namespace vuskrender
 {
 
@@ -10,14 +13,21 @@ juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::
 {
     if (stateFile != juce::File())
     {
+        // A state never needs more than its text limit plus the blob's header; a larger
+        // file is not read into memory at all.
+        constexpr juce::int64 maxStateFileBytes = (juce::int64) vuskstate::maxTextBytes + 16;
         juce::MemoryBlock blob;
-        if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (blob))
+        if (! stateFile.existsAsFile())
+            return "cannot read state file " + stateFile.getFullPathName();
+        if (stateFile.getSize() > maxStateFileBytes)
+            return stateFile.getFullPathName() + " is not a saved VUSK ZARA DEVAZ state (larger than any state)";
+        if (! stateFile.loadFileAsData (blob))
             return "cannot read state file " + stateFile.getFullPathName();
 
         // The processor ignores a bad blob without a word, as a plug-in must; here the user
-        // asked for this file, so say so instead of rendering at default settings.
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml == nullptr || ! xml->hasTagName (processor.apvts.state.getType().toString()))
+        // asked for this file, so say so instead of rendering at default settings. The
+        // processor's own reader checks size and nesting before anything parses the text.
+        if (! vuskstate::read (blob.getData(), (int) blob.getSize(), processor.apvts).has_value())
             return stateFile.getFullPathName() + " is not a saved VUSK ZARA DEVAZ state";
 
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
