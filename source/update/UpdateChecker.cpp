@@ -127,11 +127,11 @@ std::optional<UpdateChecker::Result> UpdateChecker::fetch()
         return std::nullopt;
 
     // Redirects are not followed, so anything but a plain 200 is not the version file.
-    if (! connected || web->isError() || web->getStatusCode() != 200)
+    if (! connected || streamFailed() || web->getStatusCode() != 200)
         return failure();
 
     juce::MemoryBlock body;
-    const auto complete = readBody (*web, body, deadline) && ! web->isError();
+    const auto complete = readBody (*web, body, deadline) && ! streamFailed();
 
     if (threadShouldExit())
         return std::nullopt;
@@ -162,6 +162,13 @@ void UpdateChecker::closeStream()
 {
     const juce::ScopedLock lock (streamLock);
     stream.reset();
+}
+
+bool UpdateChecker::streamFailed()
+{
+    // Under the lock: a stop request may be cancelling the stream at this very moment.
+    const juce::ScopedLock lock (streamLock);
+    return stream->isError();
 }
 
 void UpdateChecker::exitSignalSent()

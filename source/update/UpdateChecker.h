@@ -87,6 +87,7 @@ private:
         already requested. */
     juce::WebInputStream* openStream();
     void closeStream();
+    bool streamFailed();
     /** Reads the whole body in small pieces, giving up (false) on a stop request, at the
         deadline or when it grows past maxBodyBytes. */
     bool readBody (juce::InputStream& stream, juce::MemoryBlock& body, Deadline deadline);
