@@ -9,6 +9,8 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/gui/VuMeter.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/PowerSwitch.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/StatusLink.cpp"
+    "${PROJECT_SOURCE_DIR}/source/update/BrowserLauncher.cpp"
+    "${PROJECT_SOURCE_DIR}/source/update/StrictJson.cpp"
     "${PROJECT_SOURCE_DIR}/source/update/UpdateChecker.cpp"
 )
 

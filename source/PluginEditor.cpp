@@ -219,20 +219,27 @@ void VuskCompAudioProcessorEditor::startUpdateCheck()
         return; // the running check will deliver its result
 
     // The last check has delivered, but its thread may not have quite ended yet; without
-    // this wait a quick click would be swallowed and leave the status at "CHECKING...".
-    if (! updateChecker.waitForThreadToExit (UpdateChecker::stopTimeoutMs))
-        return;
+    // this wait a quick click would be swallowed. A thread that does not end, or a new one
+    // that cannot start, shows as a failed check rather than "CHECKING..." for good.
+    constexpr int lastThreadEndMs = 2000;
 
-    updateChecker.currentVersion = productVersion;
-    // The result may arrive after the editor has gone; the safe pointer then reads null.
-    updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (UpdateChecker::Result result)
+    if (updateChecker.waitForThreadToExit (lastThreadEndMs))
     {
-        if (auto* editor = safeThis.getComponent())
-            editor->showUpdateResult (result);
-    };
+        updateChecker.currentVersion = productVersion;
+        // The result may arrive after the editor has gone; the safe pointer then reads null.
+        updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (UpdateChecker::Result result)
+        {
+            if (auto* editor = safeThis.getComponent())
+                editor->showUpdateResult (result);
+        };
 
-    updateCheckPending = true;
-    updateChecker.startThread (juce::Thread::Priority::background);
+        updateCheckPending = true;
+
+        if (startCheckerThread())
+            return;
+    }
+
+    showUpdateResult (UpdateChecker::failure());
 }
 
 void VuskCompAudioProcessorEditor::showUpdateResult (const UpdateChecker::Result& result)
@@ -268,7 +275,7 @@ void VuskCompAudioProcessorEditor::statusLinkClicked()
     // The checker already vets the server's address; checked again here because whatever
     // passes goes straight to the browser.
     const auto& url = lastUpdateResult.url;
-    openUrl (juce::URL (UpdateChecker::isSafeDownloadUrl (url) ? url : UpdateChecker::downloadPageUrl()));
+    openUrl (UpdateChecker::isSafeDownloadUrl (url) ? url : UpdateChecker::downloadPageUrl());
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "gui/PowerSwitch.h"
 #include "gui/StatusLink.h"
 #include "gui/VuMeter.h"
+#include "update/BrowserLauncher.h"
 #include "update/UpdateChecker.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -122,7 +123,10 @@ private:
     juce::ToggleButton autoCheckButton { "AUTO" };
 
     /** Opens the download page; the system's web browser unless a test replaces it. */
-    std::function<void (const juce::URL&)> openUrl { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
+    std::function<void (const juce::String&)> openUrl { [] (const juce::String& address) { browserlauncher::open (address); } };
+    /** Starts the checker's thread; false if it could not start. Tests replace it to see
+        a thread that never starts. */
+    std::function<bool()> startCheckerThread { [this] { return updateChecker.startThread (juce::Thread::Priority::background); } };
 
     juce::TooltipWindow tooltipWindow { this };
 

@@ -1,7 +1,9 @@
 #include "update/UpdateChecker.h"
 
 #include "common/Utf8.h"
+#include "update/StrictJson.h"
 
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -55,86 +57,17 @@ int leadingInteger (const juce::String& component)
                                value);
 }
 
-/** True when the text holds a number JUCE's JSON reader could overflow a signed integer
-    on: more than 16 digits in a row (after a minus sign that reader takes any character as
-    the first digit), or more than 9 after an exponent letter. Digits inside
-    strings count too, because that reader's idea of where a string starts can differ from
-    ours on broken JSON. No real version file has such runs, so the check simply fails. */
-bool hasOverlongNumber (const char* text, size_t numBytes) noexcept
+/** A text from the server as it may be shown: no longer than maxChars, ending in "..."
+    when cut. */
+juce::String capped (const juce::String& text, int maxChars)
 {
-    auto inExponent = false;
-    auto digits = 0;
-
-    for (size_t i = 0; i < numBytes; ++i)
-    {
-        const auto c = text[i];
-
-        if (c >= '0' && c <= '9')
-        {
-            if (++digits > (inExponent ? 9 : 16))
-                return true;
-            continue;
-        }
-
-        digits = 0;
-        if (c == 'e' || c == 'E')
-            inExponent = true;
-        else if (c != '+' && c != '-')
-            inExponent = false;
-    }
-
-    return false;
+    return text.length() <= maxChars ? text : text.substring (0, maxChars - 3) + "...";
 }
 
-bool isForbiddenUrlCharacter (juce::juce_wchar c) noexcept
+bool isUnreservedOrAllowedUrlCharacter (juce::juce_wchar c) noexcept
 {
-    return c <= ' ' || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == '\\'
-        || juce::CharacterFunctions::isWhitespace (c);
-}
-
-bool isHostNameCharacter (juce::juce_wchar c) noexcept
-{
-    return juce::CharacterFunctions::isLetterOrDigit (c) && c < 0x80;
-}
-
-bool isValidPort (const juce::String& port)
-{
-    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
-}
-
-/** host, host:port, [v6] or [v6]:port, with an optional user-info part before an @. */
-bool isValidAuthority (const juce::String& authority)
-{
-    const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
-
-    if (hostAndPort.startsWithChar ('['))
-    {
-        const auto closing = hostAndPort.indexOfChar (']');
-
-        if (closing < 2 || ! hostAndPort.substring (1, closing).containsOnly ("0123456789abcdefABCDEF:."))
-            return false;
-
-        const auto rest = hostAndPort.substring (closing + 1);
-        return rest.isEmpty() || (rest.startsWithChar (':') && isValidPort (rest.substring (1)));
-    }
-
-    const auto colon = hostAndPort.indexOfChar (':');
-    const auto host = colon < 0 ? hostAndPort : hostAndPort.substring (0, colon);
-
-    if (colon >= 0 && ! isValidPort (hostAndPort.substring (colon + 1)))
-        return false;
-
-    auto hasLetterOrDigit = false;
-
-    for (auto p = host.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (isHostNameCharacter (*p))
-            hasLetterOrDigit = true;
-        else if (*p != '-' && *p != '.' && *p != '_')
-            return false;
-    }
-
-    return hasLetterOrDigit;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || (c > 0 && c < 0x80 && std::strchr ("-._~/?=&%", (int) c) != nullptr);
 }
 } // namespace
 
@@ -152,12 +85,16 @@ juce::String UpdateChecker::downloadPageUrl()
 UpdateChecker::UpdateChecker()
     : juce::Thread ("VUSK ZARA update check")
 {
+    addListener (this);
 }
 
 UpdateChecker::~UpdateChecker()
 {
+    // Cancelling makes the thread return within moments, so this wait has no limit: a
+    // thread killed by force takes the host down with it.
     signalThreadShouldExit();
-    stopThread (stopTimeoutMs);
+    waitForThreadToExit (-1);
+    removeListener (this);
 }
 
 void UpdateChecker::setVersionFileUrl (const juce::URL& newUrl)
@@ -169,48 +106,98 @@ void UpdateChecker::setVersionFileUrl (const juce::URL& newUrl)
 //==============================================================================
 void UpdateChecker::run()
 {
-    // The version only ever comes from the owner, but a line break would still forge headers.
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (connectionTimeoutMs)
-                             .withExtraHeaders ("User-Agent: VUSKCOMP/" + currentVersion.removeCharacters ("\r\n"))
-                             .withProgressCallback ([this] (int, int) { return ! threadShouldExit(); });
+    const auto result = fetch();
+    closeStream();
 
-    const auto stream = versionFileUrl.createInputStream (options);
-
-    if (threadShouldExit())
-        return;
-
-    if (stream == nullptr)
-    {
-        deliver (failure());
-        return;
-    }
-
-    juce::MemoryBlock body;
-    const auto complete = readBody (*stream, body);
-
-    if (threadShouldExit())
-        return;
-
-    deliver (complete ? parseResponseBytes (body.getData(), body.getSize(), currentVersion) : failure());
+    if (result.has_value())
+        deliver (*result);
 }
 
-bool UpdateChecker::readBody (juce::InputStream& stream, juce::MemoryBlock& body)
+std::optional<UpdateChecker::Result> UpdateChecker::fetch()
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (checkDeadlineMs);
+    auto* const web = openStream();
+
+    if (web == nullptr)
+        return std::nullopt;
+
+    const auto connected = web->connect (nullptr);
+
+    if (threadShouldExit())
+        return std::nullopt;
+
+    // Redirects are not followed, so anything but a plain 200 is not the version file.
+    if (! connected || streamFailed() || web->getStatusCode() != 200)
+        return failure();
+
+    juce::MemoryBlock body;
+    const auto complete = readBody (*web, body, deadline) && ! streamFailed();
+
+    if (threadShouldExit())
+        return std::nullopt;
+
+    if (! complete)
+        return failure();
+
+    return parseResponseBytes (body.getData(), body.getSize(), currentVersion);
+}
+
+juce::WebInputStream* UpdateChecker::openStream()
+{
+    const juce::ScopedLock lock (streamLock);
+
+    // Checked under the lock: a stop request either sees this stream or is seen here.
+    if (threadShouldExit())
+        return nullptr;
+
+    stream = std::make_unique<juce::WebInputStream> (versionFileUrl, false);
+    // The version only ever comes from the owner, but a line break would still forge headers.
+    stream->withExtraHeaders ("User-Agent: VUSKCOMP/" + currentVersion.removeCharacters ("\r\n"))
+        .withConnectionTimeout (connectionTimeoutMs)
+        .withNumRedirectsToFollow (0);
+    return stream.get();
+}
+
+void UpdateChecker::closeStream()
+{
+    const juce::ScopedLock lock (streamLock);
+    stream.reset();
+}
+
+bool UpdateChecker::streamFailed()
+{
+    // Under the lock: a stop request may be cancelling the stream at this very moment.
+    const juce::ScopedLock lock (streamLock);
+    return stream->isError();
+}
+
+void UpdateChecker::exitSignalSent()
+{
+    const juce::ScopedLock lock (streamLock);
+
+    if (stream != nullptr)
+        stream->cancel();
+}
+
+bool UpdateChecker::readBody (juce::InputStream& input, juce::MemoryBlock& body, Deadline deadline)
+{
+    // JUCE's read returns only when every byte asked for has arrived; small pieces keep
+    // each wait short, so the deadline is seen while a slow server is still sending.
+    constexpr int pieceBytes = 16;
     juce::MemoryOutputStream data (body, false);
-    char buffer[4096];
+    char piece[pieceBytes];
 
     for (;;)
     {
-        if (threadShouldExit())
+        if (threadShouldExit() || std::chrono::steady_clock::now() > deadline)
             return false;
 
-        const auto numRead = stream.read (buffer, (int) sizeof (buffer));
+        const auto numRead = input.read (piece, pieceBytes);
 
         if (numRead <= 0)
             break;
 
-        data.write (buffer, (size_t) numRead);
+        data.write (piece, (size_t) numRead);
 
         if (data.getDataSize() > (size_t) maxBodyBytes)
             return false;
@@ -240,18 +227,24 @@ UpdateChecker::Result UpdateChecker::failure()
 
 UpdateChecker::Result UpdateChecker::parseResponseBytes (const void* data, size_t numBytes, const juce::String& currentVersion)
 {
-    // The body comes from the network: it must be UTF-8 before JUCE decodes it.
     const auto* text = static_cast<const char*> (data);
+
+    // JUCE's own reading of a stream as text skips a byte-order mark; so does this.
+    if (numBytes >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        numBytes -= 3;
+    }
+
+    // Checked before JUCE sees anything: its UTF-8 decoding and its JSON reader both trust
+    // their input (the reader recurses once per level of nesting).
+    constexpr strictjson::Limits limits { maxNestingDepth, 16, 9 };
+
     if (numBytes == 0 || numBytes > (size_t) maxBodyBytes || ! vuskutf8::isWellFormed (text, numBytes)
-        || hasOverlongNumber (text, numBytes))
+        || ! strictjson::isWithinLimits (text, numBytes, limits))
         return failure();
 
-    return parseResponse (juce::String::fromUTF8 (text, (int) numBytes), currentVersion);
-}
-
-UpdateChecker::Result UpdateChecker::parseResponse (const juce::String& body, const juce::String& currentVersion)
-{
-    const auto parsed = juce::JSON::parse (body);
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text, (int) numBytes));
     const auto* object = parsed.getDynamicObject();
 
     if (object == nullptr)
@@ -260,19 +253,19 @@ UpdateChecker::Result UpdateChecker::parseResponse (const juce::String& body, co
     Result result;
     result.url = downloadPageUrl();
 
-    result.version = object->getProperty ("version").toString();
-    result.notes = object->getProperty ("notes").toString();
-
+    const auto version = object->getProperty ("version").toString();
     const auto sentUrl = object->getProperty ("url").toString();
 
     if (isSafeDownloadUrl (sentUrl))
         result.url = sentUrl;
 
-    if (result.version.isEmpty())
+    if (version.isEmpty())
         result.failed = true;
     else
-        result.updateAvailable = isNewer (result.version, currentVersion);
+        result.updateAvailable = isNewer (version, currentVersion);
 
+    result.version = capped (version, maxVersionChars);
+    result.notes = capped (object->getProperty ("notes").toString(), maxNotesChars);
     return result;
 }
 
@@ -297,21 +290,23 @@ bool UpdateChecker::isNewer (const juce::String& latest, const juce::String& cur
 
 bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)
 {
-    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
-        if (isForbiddenUrlCharacter (*p))
+    // On Linux the browser is started through xdg-open, itself a script: only plain
+    // characters reach it, and only for our own server.
+    const auto origin = juce::String ("https://") + serverHost;
+
+    if (! url.startsWith (origin))
+        return false;
+
+    // Right after the host: nothing, a path or a query; never a port, user information
+    // ("host@elsewhere") or a longer host name ("host.elsewhere").
+    const auto rest = url.substring (origin.length());
+
+    if (rest.isNotEmpty() && ! rest.startsWithChar ('/') && ! rest.startsWithChar ('?'))
+        return false;
+
+    for (auto p = rest.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isUnreservedOrAllowedUrlCharacter (*p))
             return false;
 
-    const auto schemeEnd = url.indexOf ("://");
-
-    if (schemeEnd < 0)
-        return false;
-
-    const auto scheme = url.substring (0, schemeEnd);
-
-    if (! scheme.equalsIgnoreCase ("http") && ! scheme.equalsIgnoreCase ("https"))
-        return false;
-
-    const auto afterScheme = url.substring (schemeEnd + 3);
-    const auto authorityEnd = afterScheme.indexOfAnyOf ("/?#");
-    return isValidAuthority (authorityEnd < 0 ? afterScheme : afterScheme.substring (0, authorityEnd));
+    return true;
 }

@@ -3,7 +3,10 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 /** Asks the update server, on a thread of its own, whether a newer version exists, and
     posts one Result to the message thread per run.
@@ -11,7 +14,8 @@
     The owner sets currentVersion and onResult while the thread is idle, then calls
     startThread (juce::Thread::Priority::background).
 */
-class UpdateChecker final : public juce::Thread
+class UpdateChecker final : public juce::Thread,
+                            private juce::Thread::Listener
 {
 public:
     struct Result
@@ -29,12 +33,23 @@ public:
     static juce::String defaultVersionFileUrl();
     static juce::String downloadPageUrl();
 
-    /** The version file is small; anything bigger is not ours and is not read further. */
-    static constexpr int maxBodyBytes = 64 * 1024;
+    /** The version file is a few lines of flat JSON; anything bigger or deeper is not ours
+        and fails the check before it is parsed. */
+    static constexpr int maxBodyBytes = 8 * 1024;
+    static constexpr int maxNestingDepth = 8;
+
+    /** What a result may carry for display: longer texts are cut, ending in "...". */
+    static constexpr int maxVersionChars = 24;
+    static constexpr int maxNotesChars = 500;
+
     static constexpr int connectionTimeoutMs = 4000;
-    static constexpr int stopTimeoutMs = 5500;
+    /** A check still reading its answer this long after it started fails: a server that
+        trickles its answer must not keep the check alive for minutes. */
+    static constexpr int checkDeadlineMs = 8000;
 
     UpdateChecker();
+    /** Cancels a running check's transfer and waits for its thread, which then ends
+        within moments whatever the server does. */
     ~UpdateChecker() override;
 
     /** Where the version file is fetched from; only tests point this elsewhere. Call it
@@ -46,27 +61,48 @@ public:
     /** True when the dotted version latest is higher than current (leading v/V ignored). */
     static bool isNewer (const juce::String& latest, const juce::String& current);
 
-    /** Turns the body of the version file into a Result, without any network access. */
-    static Result parseResponse (const juce::String& body, const juce::String& currentVersion);
-
-    /** The same for the raw bytes of a body: anything that is not UTF-8 fails the check. */
+    /** Turns the raw bytes of the version file into a Result, without any network access.
+        They are checked before anything parses them: a leading
+        UTF-8 byte-order mark is skipped; anything that is not UTF-8, not strict JSON, larger
+        than maxBodyBytes or nested deeper than maxNestingDepth fails the check. */
     static Result parseResponseBytes (const void* data, size_t numBytes, const juce::String& currentVersion);
 
-    /** True only for a well-formed http or https URL: the only kind we ever hand to the
-        browser, whatever the server sends. */
+    /** True only for an https address on the update server's own host, without user
+        information or port, made of unreserved characters and / ? = & % only: the only
+        kind that is ever handed to the browser, whatever the server sends. */
     static bool isSafeDownloadUrl (const juce::String& url);
+
+    /** A failed check, pointing at the download page. */
+    static Result failure();
 
     juce::String currentVersion;
     std::function<void (Result)> onResult;
 
 private:
-    /** Reads the whole body, giving up (false) on a stop request or when it grows past
-        maxBodyBytes. */
-    bool readBody (juce::InputStream& stream, juce::MemoryBlock& body);
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    /** The check itself; nothing when a stop was requested. */
+    std::optional<Result> fetch();
+    /** Creates this run's stream where a stop request can reach it; nullptr if a stop was
+        already requested. */
+    juce::WebInputStream* openStream();
+    void closeStream();
+    bool streamFailed();
+    /** Reads the whole body in small pieces, giving up (false) on a stop request, at the
+        deadline or when it grows past maxBodyBytes. */
+    bool readBody (juce::InputStream& stream, juce::MemoryBlock& body, Deadline deadline);
     void deliver (const Result& result) const;
-    static Result failure();
+
+    /** Called on whichever thread asks this one to stop: cancels the transfer at once, so
+        the thread never sits in a read that waits for a slow server. */
+    void exitSignalSent() override;
 
     juce::URL versionFileUrl { defaultVersionFileUrl() };
+
+    // The running check's stream, created and destroyed by the check's thread, cancelled by
+    // any thread that asks it to stop. The lock is held only to create, cancel or destroy it.
+    juce::CriticalSection streamLock;
+    std::unique_ptr<juce::WebInputStream> stream;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

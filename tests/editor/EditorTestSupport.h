@@ -46,7 +46,8 @@ struct EditorTestAccess
     static UpdateChecker::Result& lastUpdateResult (Editor& e) { return e.lastUpdateResult; }
     static StatusLink& statusLink (Editor& e) { return e.statusLink; }
     static juce::ToggleButton& autoCheckButton (Editor& e) { return e.autoCheckButton; }
-    static std::function<void (const juce::URL&)>& openUrl (Editor& e) { return e.openUrl; }
+    static std::function<void (const juce::String&)>& openUrl (Editor& e) { return e.openUrl; }
+    static std::function<bool()>& startCheckerThread (Editor& e) { return e.startCheckerThread; }
 };
 
 namespace editortest

@@ -32,7 +32,7 @@ protected:
     {
         editor.reset();
         editor = std::make_unique<Editor> (*processor, settings.environment (server.getUrl()));
-        Access::openUrl (*editor) = [this] (const juce::URL& url) { openedPages.add (url.toString (true)); };
+        Access::openUrl (*editor) = [this] (const juce::String& address) { openedPages.add (address); };
         return *editor;
     }
 
@@ -171,8 +171,10 @@ TEST_F (EditorUpdateTest, EachResultShowsItsStatusAndItsClick)
     const Case cases[] = {
         { "up to date", Mode::answer, R"({"version": "1.0.0", "notes": "Nuovo", "url": "https://dl.example.test/x"})",
           "UP TO DATE", dim, upToDateTip, {} },
-        { "update with notes", Mode::answer, R"({"version": "1.1.0", "notes": "Release piu' morbido.", "url": "https://dl.example.test/zara?v=1.1.0"})",
-          "UPDATE AVAILABLE: v1.1.0", blood, "Release piu' morbido.", "https://dl.example.test/zara?v=1.1.0" },
+        { "update with notes", Mode::answer, R"({"version": "1.1.0", "notes": "Release piu' morbido.", "url": "https://updates.vusk-audio.example/dl/zara?v=1.1.0"})",
+          "UPDATE AVAILABLE: v1.1.0", blood, "Release piu' morbido.", "https://updates.vusk-audio.example/dl/zara?v=1.1.0" },
+        { "update with a url elsewhere", Mode::answer, R"({"version": "1.1.0", "notes": "", "url": "https://dl.example.test/zara"})",
+          "UPDATE AVAILABLE: v1.1.0", blood, "Clicca per scaricare.", UpdateChecker::downloadPageUrl() },
         { "update without notes or url", Mode::answer, R"({"version": "2"})",
           "UPDATE AVAILABLE: v2", blood, "Clicca per scaricare.", UpdateChecker::downloadPageUrl() },
         { "leading letter", Mode::answer, R"({"version": "V1.0.1", "notes": ""})",
@@ -233,15 +235,22 @@ TEST_F (EditorUpdateTest, TheBrowserOnlyEverGetsAWebAddress)
         juce::String opened; // empty: the click checks instead
     };
 
+    // The result is set by hand here, past the checker's own vetting: the editor checks
+    // again before anything reaches the browser.
     const auto page = UpdateChecker::downloadPageUrl();
+    const juce::String own { "https://updates.vusk-audio.example/dl/zara-1.1.0?os=linux&arch=x64" };
     const Case cases[] = {
-        { true, "https://dl.example.test/zara", "https://dl.example.test/zara" },
-        { true, "http://127.0.0.1:8080/get", "http://127.0.0.1:8080/get" },
+        { true, own, own },
+        { true, "https://updates.vusk-audio.example/dl/$(touch${IFS}pwned)", page },
+        { true, "https://updates.vusk-audio.example/dl/`touch pwned`", page },
+        { true, "https://updates.vusk-audio.example/dl;touch pwned", page },
+        { true, "https://updates.vusk-audio.example@evil.example/", page },
+        { true, "https://dl.example.test/zara", page },
+        { true, "http://127.0.0.1:8080/get", page },
         { true, "javascript:alert(1)", page },
         { true, "file:///etc/passwd", page },
-        { true, "https://dl.example.test/a b", page },
         { true, "", {} },
-        { false, "https://dl.example.test/zara", {} },
+        { false, own, {} },
     };
 
     settings.storeAutoCheck ("0");
@@ -274,19 +283,58 @@ TEST_F (EditorUpdateTest, TheBrowserOnlyEverGetsAWebAddress)
     }
 }
 
-TEST_F (EditorUpdateTest, ClosingDuringACheckWaitsForItAndNothingArrivesLater)
+TEST_F (EditorUpdateTest, ClosingDuringACheckIsPromptAndNothingArrivesLater)
 {
-    LocalHttpServer server (Mode::acceptAndHang);
+    const auto body = R"({"version": "9.9.9", "notes": ")" + juce::String::repeatedString ("x", 4000) + R"("})";
+
+    // The bounds are the checker's own: at the next byte of a trickle, within the transport's
+    // one-second timer tick when the server is silent.
+    for (const auto mode : { Mode::acceptAndHang, Mode::trickle })
+    {
+        SCOPED_TRACE (mode == Mode::trickle ? "server trickling 200 bytes a second" : "server silent after the request");
+        LocalHttpServer server (mode, body);
+        open (server);
+        ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0
+                                          && (mode != Mode::trickle || server.getNumBodyBytesSent() > 100); },
+                                resultTimeoutMs));
+        ASSERT_TRUE (Access::updateChecker (*editor).isThreadRunning());
+
+        const auto start = std::chrono::steady_clock::now();
+        editor.reset();
+        const auto closingMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+        RecordProperty (mode == Mode::trickle ? "closingMsTrickle" : "closingMsSilent", (int) closingMs);
+        EXPECT_LT (closingMs, mode == Mode::trickle ? 500 : 1500);
+
+        // Nothing may reach the editor that is gone (a fault here shows under the sanitizers).
+        pumpMessagesFor (300);
+    }
+}
+
+TEST_F (EditorUpdateTest, AThreadThatCannotStartShowsAFailedCheck)
+{
+    settings.storeAutoCheck ("0");
+    LocalHttpServer server (Mode::answer, upToDateBody);
     open (server);
-    ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0; }, resultTimeoutMs));
-    ASSERT_TRUE (Access::updateChecker (*editor).isThreadRunning());
 
-    const auto start = std::chrono::steady_clock::now();
-    editor.reset();
-    const auto closingMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT (closingMs, UpdateChecker::stopTimeoutMs + 1000);
+    auto& startThread = Access::startCheckerThread (*editor);
+    const auto realStart = startThread;
+    startThread = [] { return false; };
 
-    pumpMessagesFor (300);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        click (link());
+        EXPECT_EQ (statusText(), "CHECK FAILED - RETRY");
+        EXPECT_EQ (link().getTooltip(), failedTip);
+        EXPECT_TRUE (Access::lastUpdateResult (*editor).failed);
+    }
+
+    // Once a thread can start again, a click checks as usual.
+    startThread = realStart;
+    click (link());
+    EXPECT_EQ (statusText(), "CHECKING...");
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (statusText(), "UP TO DATE");
+    EXPECT_EQ (server.getNumRequests(), 1);
 }
 
 TEST_F (EditorUpdateTest, AResultPostedBeforeClosingIsDropped)

@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     require (! (result.failed && result.updateAvailable));
     require (result.failed || result.version.isNotEmpty());
     require (UpdateChecker::isSafeDownloadUrl (result.url));
+    require (result.version.length() <= UpdateChecker::maxVersionChars);
+    require (result.notes.length() <= UpdateChecker::maxNotesChars);
 
     if (! vuskutf8::isWellFormed (reinterpret_cast<const char*> (data), size))
         return 0;

@@ -8,10 +8,11 @@ namespace
 {
 constexpr int pollIntervalMs = 20;
 constexpr int requestReadTimeoutMs = 3000;
+constexpr int trickleIntervalMs = 5; // one byte at a time: 200 bytes a second
 
-/** Sends everything, or stops quietly when the client has gone: a client that hangs up
+/** Sends everything, or stops (false) when the client has gone: a client that hangs up
     early must not kill the test process with SIGPIPE. */
-void sendAll (juce::StreamingSocket& connection, const void* data, size_t numBytes)
+bool sendAll (juce::StreamingSocket& connection, const void* data, size_t numBytes)
 {
     const auto handle = connection.getRawSocketHandle();
 
@@ -30,19 +31,22 @@ void sendAll (juce::StreamingSocket& connection, const void* data, size_t numByt
         const auto sent = ::send (handle, bytes, numBytes, flags);
 
         if (sent <= 0)
-            return;
+            return false;
 
         bytes += sent;
         numBytes -= (size_t) sent;
     }
+
+    return true;
 }
 } // namespace
 
-LocalHttpServer::LocalHttpServer (Mode serverMode, juce::String bodyToServe, juce::String typeOfBody)
+LocalHttpServer::LocalHttpServer (Mode serverMode, juce::String bodyToServe, juce::String typeOfBody, Head headToSend)
     : juce::Thread ("local http server"),
       mode (serverMode),
       body (std::move (bodyToServe)),
-      contentType (std::move (typeOfBody))
+      contentType (std::move (typeOfBody)),
+      answerHead (std::move (headToSend))
 {
     const auto bound = listener.createListener (0, "127.0.0.1");
     jassert (bound);
@@ -107,18 +111,41 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
 
     ++numRequests;
 
-    if (mode != Mode::answer)
+    if (mode != Mode::answer && mode != Mode::trickle)
         return;
 
-    const auto bodySize = body.getNumBytesAsUTF8();
     juce::MemoryOutputStream response;
-    response << "HTTP/1.1 200 OK\r\n"
+    response << "HTTP/1.1 " << (answerHead.status.isEmpty() ? juce::String ("200 OK") : answerHead.status) << "\r\n"
              << "Content-Type: " << contentType << "\r\n"
-             << "Content-Length: " << juce::String ((juce::int64) bodySize) << "\r\n"
+             << "Content-Length: " << juce::String ((juce::int64) body.getNumBytesAsUTF8()) << "\r\n"
+             << answerHead.extraLines
              << "Connection: close\r\n\r\n";
-    response.write (body.toRawUTF8(), bodySize);
 
-    sendAll (connection, response.getData(), response.getDataSize());
+    if (sendAll (connection, response.getData(), response.getDataSize()))
+        sendBody (connection);
+}
+
+void LocalHttpServer::sendBody (juce::StreamingSocket& connection)
+{
+    const auto* bytes = body.toRawUTF8();
+    const auto numBytes = body.getNumBytesAsUTF8();
+    const auto pieceBytes = mode == Mode::trickle ? (size_t) 1 : numBytes;
+
+    for (size_t sent = 0; sent < numBytes; sent += pieceBytes)
+    {
+        if (threadShouldExit())
+            return;
+
+        if (mode == Mode::trickle)
+            juce::Thread::sleep (trickleIntervalMs);
+
+        const auto piece = juce::jmin (pieceBytes, numBytes - sent);
+
+        if (! sendAll (connection, bytes + sent, piece))
+            return;
+
+        numBodyBytesSent += (int) piece;
+    }
 }
 
 juce::String LocalHttpServer::readRequestHead (juce::StreamingSocket& connection) const

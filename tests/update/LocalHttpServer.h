@@ -12,33 +12,46 @@ public:
     enum class Mode
     {
         answer,         // serves the body to every request, then closes the connection
+        trickle,        // sends the head at once, then the body at 200 bytes a second
         acceptAndHang,  // reads the request and never answers until the server stops
         refuse          // nothing listens on the port: connections are refused
     };
 
-    explicit LocalHttpServer (Mode mode, juce::String body = {}, juce::String contentType = "application/json");
+    /** The status and any further header lines (each ending in CRLF) of the answer. */
+    struct Head
+    {
+        juce::String status;     // empty: 200 OK
+        juce::String extraLines;
+    };
+
+    explicit LocalHttpServer (Mode mode, juce::String body = {}, juce::String contentType = "application/json", Head head = {});
     ~LocalHttpServer() override;
 
     int getPort() const noexcept { return port; }
     juce::URL getUrl() const;
 
     int getNumRequests() const noexcept { return numRequests.load(); }
+    /** Bytes of body sent so far, over all requests. */
+    int getNumBodyBytesSent() const noexcept { return numBodyBytesSent.load(); }
     juce::String getLastRequestHead() const;
 
 private:
     void run() override;
     void serve (juce::StreamingSocket& connection);
+    void sendBody (juce::StreamingSocket& connection);
     juce::String readRequestHead (juce::StreamingSocket& connection) const;
 
     const Mode mode;
     const juce::String body;
     const juce::String contentType;
+    const Head answerHead;
 
     juce::StreamingSocket listener;
     int port = 0;
 
     juce::OwnedArray<juce::StreamingSocket> heldConnections;
     std::atomic<int> numRequests { 0 };
+    std::atomic<int> numBodyBytesSent { 0 };
     mutable juce::CriticalSection headLock;
     juce::String lastRequestHead;
 };

@@ -133,7 +133,7 @@ TEST (UpdateCheckerVersions, IsNewer)
             << "'" << c.latest << "' against '" << c.current << "'";
 }
 
-TEST (UpdateCheckerUrls, OnlyWellFormedHttpAddressesAreSafe)
+TEST (UpdateCheckerUrls, OnlyPlainHttpsAddressesOnTheUpdateServerAreSafe)
 {
     struct Case
     {
@@ -143,39 +143,46 @@ TEST (UpdateCheckerUrls, OnlyWellFormedHttpAddressesAreSafe)
 
     const Case cases[] = {
         { "https://updates.vusk-audio.example/plugins/vusk-comp", true },
-        { "http://example.org", true },
-        { "HTTPS://Example.org/a?b=c#d", true },
-        { "https://example.org:8443/x", true },
-        { "https://user@example.org/", true },
-        { "http://[::1]:8080/", true },
-        { "https://127.0.0.1/", true },
-        { "", false },
+        { "https://updates.vusk-audio.example", true },
+        { "https://updates.vusk-audio.example/", true },
+        { "https://updates.vusk-audio.example?v=1.1.0", true },
+        { "https://updates.vusk-audio.example/dl/zara_1.1.0~rc-1.zip?os=linux&arch=x64&sig=a%2Fb", true },
+        // Shell syntax: xdg-open is itself a script, and older paths went through sh -c.
+        { "https://updates.vusk-audio.example/dl/$(touch${IFS}pwned)", false },
+        { "https://updates.vusk-audio.example/dl/$(touch pwned)", false },
+        { "https://updates.vusk-audio.example/dl/`touch pwned`", false },
+        { "https://updates.vusk-audio.example/dl/${IFS}", false },
+        { "https://updates.vusk-audio.example/dl/\"pwned", false },
+        { "https://updates.vusk-audio.example/dl/'pwned", false },
+        { "https://updates.vusk-audio.example/dl;touch pwned", false },
+        { "https://updates.vusk-audio.example/dl|touch", false },
+        { "https://updates.vusk-audio.example/dl&&touch", true }, // & alone is a query separator; no shell ever sees it
+        { "https://updates.vusk-audio.example/dl\\x", false },
+        { "https://updates.vusk-audio.example/dl#fragment", false },
+        { "https://updates.vusk-audio.example/a b", false },
+        { "https://updates.vusk-audio.example/\n", false },
+        // Someone else's server, however it is dressed up.
+        { "https://user@updates.vusk-audio.example/", false },
+        { "https://updates.vusk-audio.example@evil.example/", false },
+        { "https://updates.vusk-audio.example.evil.example/", false },
+        { "https://evil.example/plugins/vusk-comp", false },
+        { "https://updates.vusk-audio.example:8443/", false },
+        { "https://updates.vusk-audio.example:443/", false },
+        { "http://updates.vusk-audio.example/plugins/vusk-comp", false },
+        { "HTTPS://UPDATES.VUSK-AUDIO.EXAMPLE/", false },
         { "file:///etc/passwd", false },
         { "javascript:alert(1)", false },
-        { "ftp://example.org/file", false },
-        { "data:text/html,<script>x</script>", false },
-        { "example.org/download", false },
-        { "//example.org/download", false },
-        { "https://", false },
-        { "https:///path", false },
-        { "https://:443/", false },
-        { "https://example.org:/", false },
-        { "https://example.org:80a/", false },
-        { "https://exa mple.org/", false },
-        { " https://example.org/", false },
-        { "https://example.org/\n", false },
-        { "https://example.org/\t", false },
-        { "https://example.org\\@other.example/", false },
-        { "https://exa<mple.org/", false },
-        { "https://[]/", false },
-        { "not a url at all", false },
+        { "//updates.vusk-audio.example/", false },
+        { " https://updates.vusk-audio.example/", false },
+        { "", false },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (UpdateChecker::isSafeDownloadUrl (c.url), c.safe) << "'" << c.url << "'";
 
-    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (juce::String ("https://example.org/") + juce::String::charToString (0x7f)));
-    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (juce::String ("https://example.org/") + juce::String::charToString (0x85)));
+    const juce::String page = UpdateChecker::downloadPageUrl();
+    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0x7f)));
+    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0xe9)));
 }
 
 TEST (UpdateCheckerUrls, DefaultsShareOneHttpsHost)
@@ -192,10 +199,23 @@ TEST (UpdateCheckerUrls, DefaultsShareOneHttpsHost)
     EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (UpdateChecker::downloadPageUrl()));
 }
 
-TEST (UpdateCheckerResponse, BodiesJuceCannotReadSafelyFail)
+TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
 {
-    // Raw bytes from the server: malformed UTF-8 and numbers that would overflow JUCE's
-    // JSON reader fail the check instead of reaching the decoder.
+    // Raw bytes from the server: only strict, small, shallow UTF-8 JSON reaches JUCE's
+    // reader, which recurses per level and overflows on long numbers.
+    const auto nested = [] (int levels)
+    {
+        return R"({"version":"1.1.0","x":)" + std::string ((size_t) levels - 1, '[') + "1"
+             + std::string ((size_t) levels - 1, ']') + "}";
+    };
+    const auto ofSize = [] (size_t numBytes)
+    {
+        const std::string head = R"({"version":"1.1.0","notes":")";
+        return head + std::string (numBytes - head.size() - 2, 'x') + "\"}";
+    };
+    const auto maxBytes = (size_t) UpdateChecker::maxBodyBytes;
+    const std::string bom = "\xef\xbb\xbf";
+
     const struct
     {
         const char* what;
@@ -203,14 +223,35 @@ TEST (UpdateCheckerResponse, BodiesJuceCannotReadSafelyFail)
         bool failed;
     } cases[] = {
         { "plain answer", R"({"version":"1.1.0"})", false },
+        { "leading byte-order mark", bom + R"({"version":"1.1.0"})", false },
+        { "byte-order mark alone", bom, true },
+        { "two byte-order marks", bom + bom + R"({"version":"1.1.0"})", true },
         { "UTF-8 notes", "{\"version\":\"1.1.0\",\"notes\":\"Novit\xc3\xa0\"}", false },
+        { "escapes in strings", R"({"version":"1.1.0","notes":"a\"b\\c\/d\n\u00e0"})", false },
+        { "seventeen digits in the notes", R"({"version":"1.1.0","notes":"Build 12345678901234567"})", false },
         { "sixteen-digit number", R"({"version":"1.1.0","n":1234567890123456})", false },
+        { "nine-digit exponent", R"({"version":"1.1.0","n":-1.5e+123456789})", false },
+        { "eight levels", nested (8), false },
+        { "largest body", ofSize (maxBytes), false },
+        { "nine levels", nested (9), true },
+        { "deep nesting within the size", "{\"version\":\"1.1.0\",\"x\":" + std::string (maxBytes - 30, '['), true },
+        { "one byte too large", ofSize (maxBytes + 1), true },
+        { "seventeen-digit number", R"({"version":"1.1.0","n":12345678901234567})", true },
+        { "seventeen-digit fraction", R"({"version":"1.1.0","n":0.12345678901234567})", true },
+        { "integer longer than 64 bits", R"({"version":"1.1.0","n":30999999999999999999999})", true },
+        { "ten-digit exponent", R"({"version":"1.1.0","n":1e1012004101})", true },
+        { "number after a minus and a bracket", R"({"notes": -[983183838838331817.9181)", true },
+        { "leading zero", R"({"version":"1.1.0","n":01})", true },
+        { "single-quoted string", R"({"version":'1.1.0'})", true },
+        { "raw line break in a string", "{\"version\":\"1.1.0\",\"notes\":\"a\nb\"}", true },
+        { "unknown escape", R"({"version":"1.1.0","notes":"\a"})", true },
+        { "zero byte", std::string ("{\"version\":\"1.1.0\"}\0", 20), true },
+        { "text after the object", R"({"version":"1.1.0"} trailing)", true },
+        { "two objects", R"({"version":"1.1.0"}{"version":"1.2.0"})", true },
+        { "trailing comma", R"({"version":"1.1.0",})", true },
         { "truncated multi-byte sequence", "{\"version\":\"1.1.0\",\"notes\":\"\xe2\x82\"}", true },
         { "byte that never starts a character", "{\"version\":\"1.1.0\"}\xff", true },
         { "overlong encoding", "{\"version\":\"1.1.0\",\"notes\":\"\xc0\xaf\"}", true },
-        { "integer longer than 64 bits", R"({"version":"1.1.0","n":30999999999999999999999})", true },
-        { "number after a minus and a bracket", R"({"notes": -[983183838838331817.9181)", true },
-        { "exponent too long", R"({"version":"1.1.0","n":1e10120041010})", true },
         { "empty body", "", true },
     };
 
@@ -218,15 +259,33 @@ TEST (UpdateCheckerResponse, BodiesJuceCannotReadSafelyFail)
     {
         const auto result = UpdateChecker::parseResponseBytes (c.body.data(), c.body.size(), "1.0.0");
         EXPECT_EQ (result.failed, c.failed) << c.what;
+        EXPECT_EQ (result.updateAvailable, ! c.failed) << c.what;
         EXPECT_EQ (result.url, UpdateChecker::downloadPageUrl()) << c.what;
     }
+}
+
+TEST (UpdateCheckerResponse, LongTextsAreCutBeforeTheyAreShown)
+{
+    const auto longVersion = juce::String ("1.") + juce::String::repeatedString ("0.", 20) + "1";
+    const auto longNotes = juce::String::repeatedString ("Nuovo. ", 200);
+    const auto body = (R"({"version":")" + longVersion + R"(","notes":")" + longNotes + R"("})").toStdString();
+
+    const auto result = UpdateChecker::parseResponseBytes (body.data(), body.size(), "1.0.0");
+
+    // Compared in full (the 1 is past the cut), shown cut.
+    EXPECT_TRUE (result.updateAvailable);
+    EXPECT_EQ (result.version, longVersion.substring (0, UpdateChecker::maxVersionChars - 3) + "...");
+    EXPECT_EQ (result.notes, longNotes.substring (0, UpdateChecker::maxNotesChars - 3) + "...");
+
+    const std::string exact = R"({"version":"1.1.0","notes":")" + std::string ((size_t) UpdateChecker::maxNotesChars, 'n') + R"("})";
+    EXPECT_EQ (UpdateChecker::parseResponseBytes (exact.data(), exact.size(), "1.0.0").notes.length(), UpdateChecker::maxNotesChars);
 }
 
 //==============================================================================
 TEST_F (UpdateCheckerNetwork, TurnsEveryAnswerIntoTheRightResult)
 {
     const auto page = UpdateChecker::downloadPageUrl();
-    const juce::String ownPage = "https://mirror.example.org/get?x=1";
+    const juce::String ownPage = page + "/zara-1.1.0?os=linux&arch=x64";
 
     struct Case
     {
@@ -250,6 +309,9 @@ TEST_F (UpdateCheckerNetwork, TurnsEveryAnswerIntoTheRightResult)
         { "url with file scheme", R"({"version":"1.1.0","url":"file:///etc/passwd"})", "application/json", false, true, "1.1.0", "", page },
         { "url with javascript scheme", R"js({"version":"1.1.0","url":"javascript:alert(1)"})js", "application/json", false, true, "1.1.0", "", page },
         { "url garbage", R"({"version":"1.1.0","url":"%%% not a url"})", "application/json", false, true, "1.1.0", "", page },
+        { "url on another server", R"({"version":"1.1.0","url":"https://mirror.example.org/get"})", "application/json", false, true, "1.1.0", "", page },
+        { "byte-order mark first", juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) + R"({"version":"1.1.0"})", "application/json", false, true, "1.1.0", "", page },
+        { "seventeen digits in the notes", R"({"version":"1.1.0","notes":"Build 12345678901234567"})", "application/json", false, true, "1.1.0", "Build 12345678901234567", page },
         { "version missing", R"({"notes":"kept","url":")" + ownPage + R"("})", "application/json", true, false, "", "kept", ownPage },
         { "version empty", R"({"version":""})", "application/json", true, false, "", "", page },
         { "JSON array", R"([{"version":"9.9.9"}])", "application/json", true, false, "", "", page },
@@ -257,6 +319,7 @@ TEST_F (UpdateCheckerNetwork, TurnsEveryAnswerIntoTheRightResult)
         { "HTML page", "<html><body><h1>404 Not Found</h1></body></html>", "text/html", true, false, "", "", page },
         { "broken JSON", R"({"version":"9.9.9")", "application/json", true, false, "", "", page },
         { "oversized body", R"({"version":"9.9.9","notes":")" + juce::String::repeatedString ("x", UpdateChecker::maxBodyBytes) + R"("})", "application/json", true, false, "", "", page },
+        { "deep nesting", R"({"version":"9.9.9","x":)" + juce::String::repeatedString ("[", 4000), "application/json", true, false, "", "", page },
     };
 
     for (const auto& c : cases)
@@ -331,19 +394,95 @@ TEST_F (UpdateCheckerNetwork, AServerThatNeverAnswersFailsAfterTheTimeout)
     EXPECT_LT (elapsedMs, 8000); // about 4 s of waiting, with slack for a busy machine
 }
 
-TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerWhileItWaitsDeliversNothing)
+TEST_F (UpdateCheckerNetwork, AnythingButA200Fails)
 {
-    LocalHttpServer server (LocalHttpServer::Mode::acceptAndHang);
-    auto checker = std::make_unique<UpdateChecker>();
-    const auto delivery = listenTo (*checker);
-    startCheck (*checker, server);
+    // A newer version behind every one of them: none may count.
+    const juce::String newer { R"({"version":"9.9.9"})" };
+    LocalHttpServer elsewhere (LocalHttpServer::Mode::answer, newer);
+    const auto redirect = "Location: " + elsewhere.getUrl().toString (false) + "\r\n";
 
-    ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0; }, 5000));
+    const struct
+    {
+        const char* status;
+        juce::String extraLines;
+    } cases[] = {
+        { "404 Not Found", {} },
+        { "500 Internal Server Error", {} },
+        { "204 No Content", {} },
+        { "301 Moved Permanently", redirect },
+        { "302 Found", redirect },
+        { "307 Temporary Redirect", redirect },
+    };
 
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        LocalHttpServer server (LocalHttpServer::Mode::answer, newer, "application/json", { c.status, c.extraLines });
+        const auto delivery = checkAgainst (server);
+
+        ASSERT_EQ (delivery.count, 1);
+        EXPECT_TRUE (delivery.result.failed);
+        EXPECT_FALSE (delivery.result.updateAvailable);
+        EXPECT_EQ (server.getNumRequests(), 1);
+    }
+
+    EXPECT_EQ (elsewhere.getNumRequests(), 0); // no redirect was followed
+}
+
+TEST_F (UpdateCheckerNetwork, ATricklingAnswerFailsAtTheDeadline)
+{
+    // 200 bytes a second: this body would take 15 s.
+    const auto body = R"({"version":"9.9.9","notes":")" + juce::String::repeatedString ("x", 2960) + R"("})";
+    LocalHttpServer server (LocalHttpServer::Mode::trickle, body);
     const auto start = Clock::now();
-    checker.reset();
-    EXPECT_LT (millisecondsSince (start), UpdateChecker::stopTimeoutMs + 1000);
+    const auto delivery = checkAgainst (server);
+    const auto elapsedMs = millisecondsSince (start);
 
-    pumpFor (200);
-    EXPECT_EQ (delivery->count, 0);
+    // On a busy machine the server may fall below the transport's own floor of 100 bytes a
+    // second, which ends the check sooner; either way it never runs past the deadline.
+    ASSERT_EQ (delivery.count, 1);
+    EXPECT_TRUE (delivery.result.failed);
+    EXPECT_LT (elapsedMs, UpdateChecker::checkDeadlineMs + 3000); // slack for a busy machine
+    EXPECT_LT (server.getNumBodyBytesSent(), body.length());
+}
+
+TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerMidTransferIsPromptAndDeliversNothing)
+{
+    using Mode = LocalHttpServer::Mode;
+    const auto body = R"({"version":"9.9.9","notes":")" + juce::String::repeatedString ("x", 4000) + R"("})";
+
+    // A trickle wakes the cancelled read at its next byte. Silence leaves JUCE's transport
+    // asleep until its next one-second timer tick, which nothing public can cut short.
+    const struct
+    {
+        const char* what;
+        Mode mode;
+        int maxClosingMs;
+    } cases[] = {
+        { "server silent after the request", Mode::acceptAndHang, 1500 },
+        { "server trickling 200 bytes a second", Mode::trickle, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LocalHttpServer server (c.mode, body);
+        auto checker = std::make_unique<UpdateChecker>();
+        const auto delivery = listenTo (*checker);
+        startCheck (*checker, server);
+
+        // In the middle of the transfer: the request is in, and a trickle has begun.
+        ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0
+                                          && (c.mode != Mode::trickle || server.getNumBodyBytesSent() > 100); },
+                                5000));
+
+        const auto start = Clock::now();
+        checker.reset();
+        const auto closingMs = millisecondsSince (start);
+        RecordProperty (c.mode == Mode::trickle ? "closingMsTrickle" : "closingMsSilent", (int) closingMs);
+        EXPECT_LT (closingMs, c.maxClosingMs);
+
+        pumpFor (200);
+        EXPECT_EQ (delivery->count, 0);
+    }
 }
