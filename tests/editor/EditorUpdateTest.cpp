@@ -287,8 +287,8 @@ TEST_F (EditorUpdateTest, ClosingDuringACheckIsPromptAndNothingArrivesLater)
 {
     const auto body = R"({"version": "9.9.9", "notes": ")" + juce::String::repeatedString ("x", 4000) + R"("})";
 
-    // The bounds are the checker's own: at the next byte of a trickle, within the transport's
-    // one-second timer tick when the server is silent.
+    // Whatever the server does, closing is over well within half a second: at the next byte
+    // of a trickle, within the transport's 50 ms wake-up when the server is silent.
     for (const auto mode : { Mode::acceptAndHang, Mode::trickle })
     {
         SCOPED_TRACE (mode == Mode::trickle ? "server trickling 200 bytes a second" : "server silent after the request");
@@ -303,7 +303,7 @@ TEST_F (EditorUpdateTest, ClosingDuringACheckIsPromptAndNothingArrivesLater)
         editor.reset();
         const auto closingMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
         RecordProperty (mode == Mode::trickle ? "closingMsTrickle" : "closingMsSilent", (int) closingMs);
-        EXPECT_LT (closingMs, mode == Mode::trickle ? 500 : 1500);
+        EXPECT_LT (closingMs, 500);
 
         // Nothing may reach the editor that is gone (a fault here shows under the sanitizers).
         pumpMessagesFor (300);

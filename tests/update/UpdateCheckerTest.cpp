@@ -451,15 +451,15 @@ TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerMidTransferIsPromptAndDelivers
     using Mode = LocalHttpServer::Mode;
     const auto body = R"({"version":"9.9.9","notes":")" + juce::String::repeatedString ("x", 4000) + R"("})";
 
-    // A trickle wakes the cancelled read at its next byte. Silence leaves JUCE's transport
-    // asleep until its next one-second timer tick, which nothing public can cut short.
+    // A trickle wakes the cancelled read at its next byte; while the server is silent the
+    // transport still looks at its stream every 50 ms.
     const struct
     {
         const char* what;
         Mode mode;
         int maxClosingMs;
     } cases[] = {
-        { "server silent after the request", Mode::acceptAndHang, 1500 },
+        { "server silent after the request", Mode::acceptAndHang, 500 },
         { "server trickling 200 bytes a second", Mode::trickle, 500 },
     };
 
