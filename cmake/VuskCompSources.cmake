@@ -1,6 +1,7 @@
 # Sources of the shared-code library, one line per file.
 set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/HalfBandDesign.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/VuMeter.cpp"
