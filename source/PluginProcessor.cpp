@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "HalfBandDesign.h"
 #include "PluginEditor.h"
 #include "common/Utf8.h"
 
@@ -232,18 +233,16 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 {
     const auto channels = (size_t) juce::jmax (1, getTotalNumOutputChannels());
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-
     maxBlockSize = juce::jmax (1, samplesPerBlock);
-    oversampling->initProcessing ((size_t) maxBlockSize);
+    prepareHalfBandOversampler (oversampler, (int) channels, maxBlockSize);
+    stretchChannels.assign (channels, nullptr);
 
-    setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
+    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples()));
 
     // The mixer gets the same stretch size as the oversampler: a host announcing a block
     // size of 0 would otherwise leave it no room for the one-sample stretches we hand it.
     mixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) channels });
-    mixer.setWetLatency (oversampling->getLatencyInSamples());
+    mixer.setWetLatency ((float) oversampler.getLatencyInSamples());
     mixer.reset();
 
     compressor.prepare (2.0 * sampleRate);
@@ -265,11 +264,11 @@ void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear (ch, 0, numSamples);
 
     auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
-    if (numChannels <= 0 || numSamples <= 0 || oversampling == nullptr)
+    if (numChannels <= 0 || numSamples <= 0 || oversampler.getNumChannels() == 0)
         return;
 
     // Never hand the oversampler or the mixer more channels than they were prepared for.
-    numChannels = juce::jmin (numChannels, (int) oversampling->numChannels);
+    numChannels = juce::jmin (numChannels, oversampler.getNumChannels());
 
     vuskcomp::Params params;
     params.inputDb = readParameter ("input");
@@ -294,7 +293,7 @@ void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // is clean again.
     if (! isFinite (buffer, numChannels))
     {
-        oversampling->reset();
+        oversampler.reset();
         mixer.reset();
     }
 
@@ -305,11 +304,16 @@ void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretc
 {
     mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (stretch));
 
-    auto up = oversampling->processSamplesUp (stretch);
-    compressor.process (up.getChannelPointer (0),
-                        up.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr,
-                        (int) up.getNumSamples());
-    oversampling->processSamplesDown (stretch);
+    const auto numChannels = (int) stretch.getNumChannels();
+    const auto numSamples = (int) stretch.getNumSamples();
+    for (int ch = 0; ch < numChannels; ++ch)
+        stretchChannels[(size_t) ch] = stretch.getChannelPointer ((size_t) ch);
+
+    oversampler.processUp (stretchChannels.data(), numChannels, numSamples);
+    compressor.process (oversampler.getOversampledChannel (0),
+                        numChannels > 1 ? oversampler.getOversampledChannel (1) : nullptr,
+                        2 * numSamples);
+    oversampler.processDown (stretchChannels.data(), numChannels, numSamples);
 
     mixer.mixWetSamples (stretch);
 }

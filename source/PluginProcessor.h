@@ -1,12 +1,14 @@
 #pragma once
 
 #include "dsp/Compressor.h"
+#include "dsp/HalfBandOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /** The ratio choices, shared by the "ratio" parameter and the editor's ratio buttons. */
 const juce::StringArray& ratioNames();
@@ -58,7 +60,8 @@ private:
     void publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     vuskcomp::Compressor compressor;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    vuskcomp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
+    std::vector<float*> stretchChannels;       // the channels of the stretch in hand, for the oversampler
     juce::dsp::DryWetMixer<float> mixer { 256 };
     int maxBlockSize = 512;
 

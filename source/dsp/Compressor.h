@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -98,8 +100,7 @@ public:
         // Same curvature for a signal 6 dB over the threshold, whatever the threshold.
         drive = driveFactor * (double)v.driveAmount * 0.075 / decibelsToGain (threshold + 6.0);
         bias = biasFactor * (double)v.asymmetry;
-        tanhBias = std::tanh (bias);
-        satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
+        updateSaturation();
 
         if (p.attackUs != lastAttackUs || p.releaseMs != lastReleaseMs || all != lastAll)
         {
@@ -144,6 +145,14 @@ public:
             recoverFromNonFiniteState();
     }
 
+    /** The element-wise math to run on: the fastest this processor supports, unless a test
+        chooses another path to check it. */
+    void setMathKernels (const vectormath::Kernels& kernels) noexcept
+    {
+        math = &kernels;
+        updateSaturation();
+    }
+
     /** Largest gain reduction (positive dB) since the last call; resets it. */
     float takePeakGrDb() noexcept { return std::exchange (peakGrDb, 0.0f); }
 
@@ -175,6 +184,14 @@ private:
     };
 
     static double decibelsToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+
+    void updateSaturation() noexcept
+    {
+        // The same tanh as the samples get, so that silence (tanh (bias) - tanhBias) stays
+        // exactly 0 whichever math runs.
+        math->tanh (&bias, &tanhBias, 1);
+        satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
+    }
 
     double releaseCoefFor (double programValue) const noexcept
     {
@@ -335,10 +352,16 @@ private:
                 peakIn = std::max (peakIn, std::abs (b[i]));
             }
 
-            level[i] = 20.0 * std::log10 (peakIn + 1.0e-6);
+            level[i] = peakIn + 1.0e-6;
         }
 
         inGain = inG;
+
+        // No level depends on another: the log10s run over the whole pass at once.
+        math->log10 (level, level, n);
+
+        for (int i = 0; i < n; ++i)
+            level[i] *= 20.0;
     }
 
     /** The gain in dB for each level: ballistics, program memory and release refresh. */
@@ -370,7 +393,8 @@ private:
 
             const double g = std::min (solveGain (g0, coef, levelOverThreshold, k0, amount0, ratioSlope, curveOver20, shape), 0.0);
 
-            const double u = std::min (-g / 12.0, 1.0);
+            // A product rather than a division: this sits on the chain from sample to sample.
+            const double u = std::min (g * (-1.0 / 12.0), 1.0);
             prog = u + (prog - u) * (u > prog ? riseCoef : fallCoef);
 
             // The exp for the release is only worth paying every 32 samples.
@@ -401,10 +425,35 @@ private:
     void shapeOutput (float* ch0, [[maybe_unused]] float* ch1, int n, const double* a, [[maybe_unused]] const double* b,
                       const double* gains) noexcept
     {
-        const double sc = smoothCoef;
-        const double outStep = (1.0 - sc) * outGainTarget;
+        // The exps and tanhs depend on nothing but their own sample: they run over the whole
+        // pass first, and only the smoother and the DC blockers are left as a chain.
+        double* gr = pass.gr;
+        double* shaped0 = pass.shaped;
+        [[maybe_unused]] double* shaped1 = pass.shaped + passLength;
+
+        for (int i = 0; i < n; ++i)
+            gr[i] = gains[i] * 0.11512925464970229;
+
+        math->exp (gr, gr, n);
+
         const double drv = drive;
         const double bs = bias;
+
+        for (int i = 0; i < n; ++i)
+        {
+            shaped0[i] = drv * a[i] * gr[i] + bs;
+            if constexpr (stereo)
+                shaped1[i] = drv * b[i] * gr[i] + bs;
+        }
+
+        // Both channels in one call when they lie end to end (a full pass).
+        const bool together = stereo && n == passLength;
+        math->tanh (shaped0, shaped0, together ? 2 * n : n);
+        if (stereo && ! together)
+            math->tanh (shaped1, shaped1, n);
+
+        const double sc = smoothCoef;
+        const double outStep = (1.0 - sc) * outGainTarget;
         const double tb = tanhBias;
         const double norm = satNorm;
         const double dcc = dcCoef;
@@ -416,9 +465,8 @@ private:
         for (int i = 0; i < n; ++i)
         {
             outG = sc * outG + outStep;
-            const double gr = std::exp (gains[i] * 0.11512925464970229);
 
-            const double s0 = (std::tanh (drv * a[i] * gr + bs) - tb) * norm;
+            const double s0 = (shaped0[i] - tb) * norm;
             const double z0 = dcc * dcOut0 + s0 - dcIn0;
             dcIn0 = s0;
             dcOut0 = z0;
@@ -426,7 +474,7 @@ private:
 
             if constexpr (stereo)
             {
-                const double s1 = (std::tanh (drv * b[i] * gr + bs) - tb) * norm;
+                const double s1 = (shaped1[i] - tb) * norm;
                 const double z1 = dcc * dcOut1 + s1 - dcIn1;
                 dcIn1 = s1;
                 dcOut1 = z1;
@@ -470,10 +518,13 @@ private:
     DcState dcState[2];
     float peakGrDb = 0.0f;
 
+    const vectormath::Kernels* math = &vectormath::fastest();
+
     /** Hand-over between the parts of processPass; holds nothing from one pass to the next. */
     struct PassBuffers
     {
-        double a[passLength], b[passLength], level[passLength], gains[passLength];
+        double a[passLength], b[passLength], level[passLength], gains[passLength], gr[passLength];
+        double shaped[2 * passLength]; // channel 0, then channel 1
     };
     PassBuffers pass;
 };

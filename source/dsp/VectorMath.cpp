@@ -12,13 +12,16 @@ namespace vuskcomp::vectormath
 {
 
 #if VUSKCOMP_HAVE_SLEEF
-namespace avx2
-{
-// In VectorMathAvx2.cpp, compiled for AVX2 and FMA; called only where the processor has them.
-void log10 (const double* in, double* out, int n) noexcept;
-void exp (const double* in, double* out, int n) noexcept;
-void tanh (const double* in, double* out, int n) noexcept;
-} // namespace avx2
+// In VectorMathAvx2.cpp and VectorMathAvx512.cpp, each compiled for its instruction set.
+  #define VUSKCOMP_DECLARE_KERNELS(isa)                                 \
+      namespace isa                                                     \
+      {                                                                 \
+      void log10 (const double* in, double* out, int n) noexcept;       \
+      void exp (const double* in, double* out, int n) noexcept;         \
+      void tanh (const double* in, double* out, int n) noexcept;        \
+      }
+VUSKCOMP_DECLARE_KERNELS (avx2)
+VUSKCOMP_DECLARE_KERNELS (avx512)
 #endif
 
 namespace
@@ -57,12 +60,11 @@ void sse2Exp (const double* in, double* out, int n) noexcept
 
 constexpr Kernels sse2Kernels { Path::sse2, scalarLog10, sse2Exp, scalarTanh };
 constexpr Kernels avx2Kernels { Path::avx2, avx2::log10, avx2::exp, avx2::tanh };
+constexpr Kernels avx512Kernels { Path::avx512, avx512::log10, avx512::exp, avx512::tanh };
 
-bool processorHasAvx2() noexcept
-{
-    // GCC's and Clang's check includes the operating system's support for the wide registers.
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
+// GCC's and Clang's checks include the operating system's support for the wide registers.
+bool processorHasAvx2() noexcept { return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"); }
+bool processorHasAvx512() noexcept { return __builtin_cpu_supports ("avx512f"); }
 #endif
 } // namespace
 
@@ -77,9 +79,12 @@ const Kernels* kernelsFor (Path path) noexcept
             return &sse2Kernels;
         case Path::avx2:
             return processorHasAvx2() ? &avx2Kernels : nullptr;
+        case Path::avx512:
+            return processorHasAvx512() ? &avx512Kernels : nullptr;
 #else
         case Path::sse2:
         case Path::avx2:
+        case Path::avx512:
             return nullptr;
 #endif
     }
@@ -89,7 +94,7 @@ const Kernels* kernelsFor (Path path) noexcept
 const Kernels& fastest() noexcept
 {
     static const Kernels& chosen = [] () -> const Kernels& {
-        for (auto path : { Path::avx2, Path::sse2 })
+        for (auto path : { Path::avx512, Path::avx2, Path::sse2 })
             if (const auto* kernels = kernelsFor (path))
                 return *kernels;
         return scalarKernels;

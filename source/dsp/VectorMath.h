@@ -5,13 +5,14 @@ namespace vuskcomp::vectormath
 
 /** Ways the element-wise math can run. scalar is the C library, on every processor. sse2,
     the x86-64 baseline, takes SLEEF's two-lane exp and keeps the C library's log10 and tanh
-    (SLEEF's SSE2 versions of those measured slower). avx2 (with FMA) takes SLEEF's
-    four-lane functions for all three, where the processor has them. */
+    (SLEEF's SSE2 versions of those measured slower). avx2 (with FMA) and avx512 (AVX-512F)
+    take SLEEF's four- and eight-lane functions for all three, where the processor has them. */
 enum class Path
 {
     scalar,
     sse2,
-    avx2
+    avx2,
+    avx512
 };
 
 /** out[i] = f(in[i]) for i in 0..n-1, in double precision; SLEEF's functions are within
