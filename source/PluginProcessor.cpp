@@ -242,8 +242,13 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     // The mixer gets the same stretch size as the oversampler: a host announcing a block
     // size of 0 would otherwise leave it no room for the one-sample stretches we hand it.
     mixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) channels });
-    mixer.setWetLatency ((float) oversampler.getLatencyInSamples());
     mixer.reset();
+
+    // The dry path waits as long as the wet one. The mixer's own delay line would do the
+    // same, sample by sample; a whole-sample delay gives the same samples at a fraction of
+    // the cost.
+    dryDelay.prepare ((int) channels, juce::roundToInt (oversampler.getLatencyInSamples()), maxBlockSize);
+    delayedDry.setSize ((int) channels, maxBlockSize);
 
     compressor.prepare (2.0 * sampleRate);
 }
@@ -294,6 +299,7 @@ void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (! isFinite (buffer, numChannels))
     {
         oversampler.reset();
+        dryDelay.reset();
         mixer.reset();
     }
 
@@ -302,12 +308,13 @@ void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretch) noexcept
 {
-    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (stretch));
-
     const auto numChannels = (int) stretch.getNumChannels();
     const auto numSamples = (int) stretch.getNumSamples();
     for (int ch = 0; ch < numChannels; ++ch)
         stretchChannels[(size_t) ch] = stretch.getChannelPointer ((size_t) ch);
+
+    dryDelay.process (stretchChannels.data(), delayedDry.getArrayOfWritePointers(), numChannels, numSamples);
+    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (delayedDry.getArrayOfReadPointers(), (size_t) numChannels, (size_t) numSamples));
 
     oversampler.processUp (stretchChannels.data(), numChannels, numSamples);
     compressor.process (oversampler.getOversampledChannel (0),

@@ -2,6 +2,7 @@
 
 #include "dsp/Compressor.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/SampleDelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -62,7 +63,9 @@ private:
     vuskcomp::Compressor compressor;
     vuskcomp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
     std::vector<float*> stretchChannels;       // the channels of the stretch in hand, for the oversampler
-    juce::dsp::DryWetMixer<float> mixer { 256 };
+    vuskcomp::SampleDelay dryDelay;            // the dry path's latency, a whole number of samples
+    juce::AudioBuffer<float> delayedDry;       // its output for the stretch in hand
+    juce::dsp::DryWetMixer<float> mixer;       // takes the dry samples already delayed
     int maxBlockSize = 512;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuskCompAudioProcessor)

@@ -8,23 +8,34 @@ namespace vuskcomp
 
 namespace
 {
-/** Four floats, one per lane: GCC's and Clang's vector extension, which every target
-    compiles to its own vector unit (or to scalars), always with IEEE arithmetic per lane. */
-typedef float Lanes __attribute__ ((vector_size (16)));
-constexpr int lanes = 4;
+/** Eight floats, one per lane: GCC's and Clang's vector extension, which every target
+    compiles to its own vector unit (two SSE registers, one AVX register, NEON, or scalars),
+    always with plain IEEE arithmetic per lane. */
+typedef float Lanes __attribute__ ((vector_size (32)));
+constexpr int lanes = 8;
 
-Lanes load (const float* p) noexcept
+// On x86-64 the filter is also built for AVX2 and picked at load time where the processor
+// has it. AVX2 alone, without FMA: a fused multiply-add would round differently.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+  #define VUSKCOMP_FIR_TARGETS __attribute__ ((target_clones ("avx2", "default")))
+#else
+  #define VUSKCOMP_FIR_TARGETS
+#endif
+
+/** Adds (older + newer) * tap to sums, lane by lane. */
+inline void addPairs (Lanes& sums, const float* older, const float* newer, float tap) noexcept
 {
-    Lanes v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
+    Lanes a, b;
+    std::memcpy (&a, older, sizeof (a));
+    std::memcpy (&b, newer, sizeof (b));
+    sums += (a + b) * tap;
 }
 
 /** out[t] = sum over j = 0, 1, ... of taps[j] * (h[t + j] + h[t + last - j]), for t in 0..n-1,
-    each sum started from 0 and added up in order of j. Sixteen outputs at a time stay in
+    each sum started from 0 and added up in order of j. Thirty-two outputs at a time stay in
     registers across all the taps; the order of the additions within each output is the
     direct form's. */
-void symmetricFir (const float* h, int last, const float* taps, int numTaps, float* out, int n) noexcept
+VUSKCOMP_FIR_TARGETS void symmetricFir (const float* h, int last, const float* taps, int numTaps, float* out, int n) noexcept
 {
     constexpr int vectors = 4;
     constexpr int width = vectors * lanes;
@@ -41,7 +52,7 @@ void symmetricFir (const float* h, int last, const float* taps, int numTaps, flo
             const float* newer = h + t + last - j;
 
             for (int v = 0; v < vectors; ++v)
-                sums[v] += (load (older + v * lanes) + load (newer + v * lanes)) * tap;
+                addPairs (sums[v], older + v * lanes, newer + v * lanes, tap);
         }
 
         std::memcpy (out + t, sums, sizeof (sums));
