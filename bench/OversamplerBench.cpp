@@ -1,5 +1,5 @@
 #include "BenchSignal.h"
-#include "HalfBandOversampler.h"
+#include "HalfBandDesign.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -43,7 +43,7 @@ BENCHMARK (oversamplerThroughput)
     ->Args ({ 48000, 512 })
     ->Unit (benchmark::kMicrosecond);
 
-// The same filters without JUCE's per-sample state shifting: what the oversampling could cost.
+// The processor's own oversampler: the same filters without JUCE's per-sample state shifting.
 namespace
 {
 /** Largest difference between the two oversamplers' up-then-down output over a second of programme. */
@@ -51,13 +51,13 @@ float differenceFromJuce (double sampleRate, int blockSize)
 {
     juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     reference.initProcessing ((size_t) blockSize);
-    vuskbench::HalfBandOversampler candidate (2, blockSize);
+    vuskcomp::HalfBandOversampler candidate;
+    prepareHalfBandOversampler (candidate, 2, blockSize);
 
     const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
-    juce::AudioBuffer<float> expected, actual, up;
+    juce::AudioBuffer<float> expected, actual;
     expected.setSize (2, blockSize);
     actual.setSize (2, blockSize);
-    up.setSize (2, 2 * blockSize);
     float largest = 0.0f;
 
     for (int position = 0; position + blockSize <= programme.getNumSamples(); position += blockSize)
@@ -72,12 +72,12 @@ float differenceFromJuce (double sampleRate, int blockSize)
         auto upBlock = reference.processSamplesUp (block);
         const auto* const upExpected0 = upBlock.getChannelPointer (0);
 
-        candidate.processUp (actual.getArrayOfReadPointers(), up.getArrayOfWritePointers(), blockSize);
+        candidate.processUp (actual.getArrayOfReadPointers(), 2, blockSize);
         for (int i = 0; i < 2 * blockSize; ++i)
-            largest = std::max (largest, std::abs (up.getSample (0, i) - upExpected0[i]));
+            largest = std::max (largest, std::abs (candidate.getOversampledChannel (0)[i] - upExpected0[i]));
 
         reference.processSamplesDown (block);
-        candidate.processDown (up.getArrayOfReadPointers(), actual.getArrayOfWritePointers(), blockSize);
+        candidate.processDown (actual.getArrayOfWritePointers(), 2, blockSize);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -92,18 +92,19 @@ void halfBandWithoutShifting (benchmark::State& state)
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
 
-    vuskbench::HalfBandOversampler oversampler (2, blockSize);
+    vuskcomp::HalfBandOversampler oversampler;
+    prepareHalfBandOversampler (oversampler, 2, blockSize);
     const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
-    juce::AudioBuffer<float> buffer (2, blockSize), up (2, 2 * blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     int position = 0;
 
     for (auto _ : state)
     {
         vuskbench::copyNextBlock (programme, buffer, position);
 
-        oversampler.processUp (buffer.getArrayOfReadPointers(), up.getArrayOfWritePointers(), blockSize);
-        benchmark::DoNotOptimize (up.getReadPointer (0));
-        oversampler.processDown (up.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), blockSize);
+        oversampler.processUp (buffer.getArrayOfReadPointers(), 2, blockSize);
+        benchmark::DoNotOptimize (oversampler.getOversampledChannel (0));
+        oversampler.processDown (buffer.getArrayOfWritePointers(), 2, blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 

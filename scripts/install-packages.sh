@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsleef-dev
   xvfb xauth fonts-dejavu-core
   lilv-utils liblilv-dev jalv jackd2 sordi lv2-dev
   openbox xdotool wmctrl x11-utils x11-apps netpbm

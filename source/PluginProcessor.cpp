@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "HalfBandDesign.h"
 #include "PluginEditor.h"
 #include "common/RunningMax.h"
 #include "state/StateCodec.h"
@@ -73,13 +74,11 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 {
     const auto channels = (size_t) juce::jmax (1, getTotalNumOutputChannels());
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-
     maxBlockSize = juce::jmax (1, samplesPerBlock);
-    oversampling->initProcessing ((size_t) maxBlockSize);
+    prepareHalfBandOversampler (oversampler, (int) channels, maxBlockSize);
+    stretchChannels.assign (channels, nullptr);
 
-    setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
+    setLatencySamples (juce::roundToInt (oversampler.getLatencyInSamples()));
 
     // No filter or ramp means anything at a rate like 0, 1 Hz, a negative one or NaN: such
     // a host gets silence until it prepares again with a real rate.
@@ -90,7 +89,12 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     // The mixer gets the same stretch size as the oversampler: a host announcing a block
     // size of 0 would otherwise leave it no room for the one-sample stretches we hand it.
     mixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) channels });
-    mixer.setWetLatency (oversampling->getLatencyInSamples());
+
+    // The dry path waits as long as the wet one. The mixer's own delay line would do the
+    // same, sample by sample; a whole-sample delay gives the same samples at a fraction of
+    // the cost.
+    dryDelay.prepare ((int) channels, juce::roundToInt (oversampler.getLatencyInSamples()), maxBlockSize);
+    delayedDry.setSize ((int) channels, maxBlockSize);
 
     // Every smoother starts at the current settings, not at those of the last run: a fresh
     // instance at a high input would otherwise glide in from unity, far too loud.
@@ -139,7 +143,7 @@ void VuskCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
         buffer.clear (ch, 0, numSamples);
 
     auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
-    if (numChannels <= 0 || numSamples <= 0 || oversampling == nullptr)
+    if (numChannels <= 0 || numSamples <= 0 || oversampler.getNumChannels() == 0)
         return;
 
     if (! rateIsUsable)
@@ -149,7 +153,7 @@ void VuskCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
     }
 
     // Never hand the oversampler or the mixer more channels than they were prepared for.
-    numChannels = juce::jmin (numChannels, (int) oversampling->numChannels);
+    numChannels = juce::jmin (numChannels, oversampler.getNumChannels());
 
     compressor.setParams (compressorParams());
     mixer.setWetMixProportion (bypassed ? 0.0f : wetProportion());
@@ -166,13 +170,19 @@ void VuskCompAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool byp
 
 void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretch) noexcept
 {
-    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (stretch));
+    const auto numChannels = (int) stretch.getNumChannels();
+    const auto numSamples = (int) stretch.getNumSamples();
+    for (int ch = 0; ch < numChannels; ++ch)
+        stretchChannels[(size_t) ch] = stretch.getChannelPointer ((size_t) ch);
 
-    auto up = oversampling->processSamplesUp (stretch);
-    compressor.process (up.getChannelPointer (0),
-                        up.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr,
-                        (int) up.getNumSamples());
-    oversampling->processSamplesDown (stretch);
+    dryDelay.process (stretchChannels.data(), delayedDry.getArrayOfWritePointers(), numChannels, numSamples);
+    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (delayedDry.getArrayOfReadPointers(), (size_t) numChannels, (size_t) numSamples));
+
+    oversampler.processUp (stretchChannels.data(), numChannels, numSamples);
+    compressor.process (oversampler.getOversampledChannel (0),
+                        numChannels > 1 ? oversampler.getOversampledChannel (1) : nullptr,
+                        2 * numSamples);
+    oversampler.processDown (stretchChannels.data(), numChannels, numSamples);
 
     mixer.mixWetSamples (stretch);
 
@@ -182,7 +192,8 @@ void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretc
     if (! isFinite (stretch))
     {
         stretch.clear();
-        oversampling->reset();
+        oversampler.reset();
+        dryDelay.reset();
         mixer.reset();
     }
 }

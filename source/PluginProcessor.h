@@ -2,12 +2,15 @@
 
 #include "Parameters.h"
 #include "dsp/Compressor.h"
+#include "dsp/HalfBandOversampler.h"
+#include "dsp/SampleDelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class VuskCompAudioProcessor final : public juce::AudioProcessor
 {
@@ -74,8 +77,11 @@ private:
 
     const Parameters parameters;
     vuskcomp::Compressor compressor;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
-    juce::dsp::DryWetMixer<float> mixer { 256 };
+    vuskcomp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
+    std::vector<float*> stretchChannels;       // the channels of the stretch in hand, for the oversampler
+    vuskcomp::SampleDelay dryDelay;            // the dry path's latency, a whole number of samples
+    juce::AudioBuffer<float> delayedDry;       // its output for the stretch in hand
+    juce::dsp::DryWetMixer<float> mixer;       // takes the dry samples already delayed
     int maxBlockSize = 512;
     bool rateIsUsable = false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -98,8 +100,7 @@ public:
         // Same curvature for a signal 6 dB over the threshold, whatever the threshold.
         drive = driveFactor * (double)v.driveAmount * 0.075 / decibelsToGain (threshold + 6.0);
         bias = biasFactor * (double)v.asymmetry;
-        tanhBias = std::tanh (bias);
-        satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
+        updateSaturation();
 
         if (p.attackUs != lastAttackUs || p.releaseMs != lastReleaseMs || all != lastAll)
         {
@@ -142,6 +143,14 @@ public:
         // DC blockers forever. One check per stretch keeps it off the per-sample path.
         if (!runningStateIsFinite())
             recoverFromNonFiniteState();
+    }
+
+    /** The element-wise math to run on: the fastest this processor supports, unless a test
+        chooses another path to check it. */
+    void setMathKernels (const vectormath::Kernels& kernels) noexcept
+    {
+        math = &kernels;
+        updateSaturation();
     }
 
     /** Largest gain reduction (positive dB) since the last call; resets it. */
@@ -188,6 +197,14 @@ private:
         const double pole = 1.0 - 31.4159265358979 / rate;
         constexpr double justBelowOne = 1.0 - 1.0 / 9007199254740992.0; // 1 - 2^-53
         return pole > 0.0 ? std::min (pole, justBelowOne) : 0.0;
+    }
+
+    void updateSaturation() noexcept
+    {
+        // The same tanh as the samples get, so that silence (tanh (bias) - tanhBias) stays
+        // exactly 0 whichever math runs.
+        math->tanh (&bias, &tanhBias, 1);
+        satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
     }
 
     double releaseCoefFor (double programValue) const noexcept
@@ -333,6 +350,9 @@ private:
     void detect (const float* ch0, [[maybe_unused]] const float* ch1, int n, double* a, [[maybe_unused]] double* b,
                  double* level) noexcept
     {
+        // The smoother is a short chain from sample to sample; the exp that turns its dB into
+        // a gain and the log10 of the level are not, and run over the whole pass at once.
+        double* inG = pass.exps;
         const double sc = smoothCoef;
         const double inStep = (1.0 - sc) * inGainDbTarget;
         double inDb = inGainDb;
@@ -340,20 +360,30 @@ private:
         for (int i = 0; i < n; ++i)
         {
             inDb = sc * inDb + inStep;
-            const double inG = std::exp (inDb * dbToGainExponent);
-            a[i] = inG * (double)ch0[i];
+            inG[i] = inDb * dbToGainExponent;
+        }
+
+        inGainDb = inDb;
+        math->exp (inG, inG, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            a[i] = inG[i] * (double)ch0[i];
 
             double peakIn = std::abs (a[i]);
             if constexpr (stereo)
             {
-                b[i] = inG * (double)ch1[i];
+                b[i] = inG[i] * (double)ch1[i];
                 peakIn = std::max (peakIn, std::abs (b[i]));
             }
 
-            level[i] = 20.0 * std::log10 (peakIn + 1.0e-6);
+            level[i] = peakIn + 1.0e-6;
         }
 
-        inGainDb = inDb;
+        math->log10 (level, level, n);
+
+        for (int i = 0; i < n; ++i)
+            level[i] *= 20.0;
     }
 
     /** The gain in dB for each level: ballistics, program memory and release refresh. */
@@ -385,7 +415,8 @@ private:
 
             const double g = std::min (solveGain (g0, coef, levelOverThreshold, k0, amount0, ratioSlope, curveOver20, shape), 0.0);
 
-            const double u = std::min (-g / 12.0, 1.0);
+            // A product rather than a division: this sits on the chain from sample to sample.
+            const double u = std::min (g * (-1.0 / 12.0), 1.0);
             prog = u + (prog - u) * (u > prog ? riseCoef : fallCoef);
 
             // The exp for the release is only worth paying every 32 samples.
@@ -416,41 +447,90 @@ private:
     void shapeOutput (float* ch0, [[maybe_unused]] float* ch1, int n, const double* a, [[maybe_unused]] const double* b,
                       const double* gains) noexcept
     {
+        // The exps and tanhs depend on nothing but this sample: they run over the whole pass
+        // first, and only the smoother and the DC blockers remain a chain.
+        double* outG = pass.exps;
+        double* gr = pass.exps + passLength;
+        double* shaped0 = pass.shaped;
+        [[maybe_unused]] double* shaped1 = pass.shaped + passLength;
+
         const double sc = smoothCoef;
         const double outStep = (1.0 - sc) * outGainDbTarget;
+        double outDb = outGainDb;
+
+        for (int i = 0; i < n; ++i)
+        {
+            outDb = sc * outDb + outStep;
+            outG[i] = outDb * dbToGainExponent;
+        }
+
+        outGainDb = outDb;
+
+        for (int i = 0; i < n; ++i)
+            gr[i] = gains[i] * dbToGainExponent;
+
+        // One call for both: outG and gr are contiguous when the pass is full.
+        if (n == passLength)
+        {
+            math->exp (outG, outG, 2 * passLength);
+        }
+        else
+        {
+            math->exp (outG, outG, n);
+            math->exp (gr, gr, n);
+        }
+
         const double drv = drive;
         const double bs = bias;
+
+        for (int i = 0; i < n; ++i)
+        {
+            shaped0[i] = drv * a[i] * gr[i] + bs;
+            if constexpr (stereo)
+                shaped1[i] = drv * b[i] * gr[i] + bs;
+        }
+
+        if constexpr (stereo)
+        {
+            if (n == passLength)
+            {
+                math->tanh (shaped0, shaped0, 2 * passLength);
+            }
+            else
+            {
+                math->tanh (shaped0, shaped0, n);
+                math->tanh (shaped1, shaped1, n);
+            }
+        }
+        else
+        {
+            math->tanh (shaped0, shaped0, n);
+        }
+
         const double tb = tanhBias;
         const double norm = satNorm;
         const double dcc = dcCoef;
-
-        double outDb = outGainDb;
         double dcIn0 = dcState[0].dcIn, dcOut0 = dcState[0].dcOut;
         double dcIn1 = dcState[1].dcIn, dcOut1 = dcState[1].dcOut;
 
         for (int i = 0; i < n; ++i)
         {
-            outDb = sc * outDb + outStep;
-            const double outG = std::exp (outDb * dbToGainExponent);
-            const double gr = std::exp (gains[i] * dbToGainExponent);
-
-            const double s0 = (std::tanh (drv * a[i] * gr + bs) - tb) * norm;
+            const double s0 = (shaped0[i] - tb) * norm;
             const double z0 = dcc * dcOut0 + s0 - dcIn0;
             dcIn0 = s0;
             dcOut0 = z0;
-            ch0[i] = (float)(outG * z0);
+            ch0[i] = (float)(outG[i] * z0);
 
             if constexpr (stereo)
             {
-                const double s1 = (std::tanh (drv * b[i] * gr + bs) - tb) * norm;
+                const double s1 = (shaped1[i] - tb) * norm;
                 const double z1 = dcc * dcOut1 + s1 - dcIn1;
                 dcIn1 = s1;
                 dcOut1 = z1;
-                ch1[i] = (float)(outG * z1);
+                ch1[i] = (float)(outG[i] * z1);
             }
         }
 
-        outGainDb = outDb;
         dcState[0] = {dcIn0, dcOut0};
 
         if constexpr (stereo)
@@ -486,10 +566,14 @@ private:
     DcState dcState[2];
     float peakGrDb = 0.0f;
 
+    const vectormath::Kernels* math = &vectormath::fastest();
+
     /** Hand-over between the parts of processPass; holds nothing from one pass to the next. */
     struct PassBuffers
     {
         double a[passLength], b[passLength], level[passLength], gains[passLength];
+        double exps[2 * passLength];   // gains in dB, then as factors: input or output, then the gain computer's
+        double shaped[2 * passLength]; // channel 0, then channel 1
     };
     PassBuffers pass;
 };

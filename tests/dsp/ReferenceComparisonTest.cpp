@@ -1,4 +1,5 @@
 #include "ReferenceCompressor.h"
+#include "dsp/VectorMath.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,19 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The optimised compressor must stay within 1e-6 (relative) of the plain reference on every
-// sample. An absolute floor of 1e-9 (-180 dBFS, far below any file's resolution) covers
-// samples at the noise floor, where relative error loses its meaning.
+// sample, whichever way its element-wise math runs. An absolute floor of 1e-9 (-180 dBFS, far
+// below any file's resolution) covers samples at the noise floor, where relative error loses
+// its meaning.
 namespace
 {
 using vuskcomp::Compressor;
 using vuskcomp::Params;
 using vuskcomp::reference::ReferenceCompressor;
+using vuskcomp::vectormath::Path;
 
 constexpr double relativeTolerance = 1.0e-6;
 constexpr double absoluteFloor = 1.0e-9;
@@ -76,6 +80,18 @@ struct Scenario
 
 void PrintTo (const Scenario& s, std::ostream* os) { *os << s.name; }
 
+const char* nameOf (Path path)
+{
+    switch (path)
+    {
+        case Path::scalar: return "Scalar";
+        case Path::sse2: return "Sse2";
+        case Path::avx2: return "Avx2";
+        case Path::avx512: return "Avx512";
+    }
+    return "?";
+}
+
 Params randomParams (std::mt19937& random)
 {
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -89,19 +105,24 @@ Params randomParams (std::mt19937& random)
     return p;
 }
 
-class ReferenceComparisonTest : public testing::TestWithParam<Scenario>
+class ReferenceComparisonTest : public testing::TestWithParam<std::tuple<Scenario, Path>>
 {
 };
 
 TEST_P (ReferenceComparisonTest, EverySampleMatchesThePlainAlgorithm)
 {
-    const auto& scenario = GetParam();
+    const auto& [scenario, path] = GetParam();
+    const auto* kernels = vuskcomp::vectormath::kernelsFor (path);
+    if (kernels == nullptr)
+        GTEST_SKIP() << "this build or this processor has no " << nameOf (path) << " path";
+
     auto left = variedAudio (scenario.sampleRate, 0);
     auto right = variedAudio (scenario.sampleRate, 1);
     auto refLeft = left, refRight = right;
     const auto n = (int) left.size();
 
     Compressor compressor;
+    compressor.setMathKernels (*kernels);
     ReferenceCompressor reference;
     compressor.prepare (scenario.sampleRate);
     reference.prepare (scenario.sampleRate);
@@ -174,6 +195,10 @@ std::vector<Scenario> scenarios()
     return list;
 }
 
-INSTANTIATE_TEST_SUITE_P (Compressor, ReferenceComparisonTest, testing::ValuesIn (scenarios()),
-                          [] (const testing::TestParamInfo<Scenario>& scenarioInfo) { return scenarioInfo.param.name; });
+// Every scenario on every way the math can run: the processor takes the fastest its
+// processor has, and another may run the baseline or the C library.
+INSTANTIATE_TEST_SUITE_P (Compressor, ReferenceComparisonTest,
+                          testing::Combine (testing::ValuesIn (scenarios()), testing::Values (Path::scalar, Path::sse2, Path::avx2, Path::avx512)),
+                          [] (const testing::TestParamInfo<std::tuple<Scenario, Path>>& pathInfo)
+                          { return std::get<0> (pathInfo.param).name + nameOf (std::get<1> (pathInfo.param)); });
 } // namespace
