@@ -16,7 +16,18 @@ constexpr int lanes = 8;
 
 // On x86-64 the filter is also built for AVX2 and picked at load time where the processor
 // has it. AVX2 alone, without FMA: a fused multiply-add would round differently.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+// ThreadSanitizer instruments the load-time resolver, which runs before its own run time is
+// up, so a build under it keeps the baseline filter alone.
+#if defined(__has_feature)
+  #if __has_feature(thread_sanitizer)
+    #define VUSKCOMP_UNDER_TSAN 1
+  #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+  #define VUSKCOMP_UNDER_TSAN 1
+#endif
+
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(VUSKCOMP_UNDER_TSAN)
   #define VUSKCOMP_FIR_TARGETS __attribute__ ((target_clones ("avx2", "default")))
 #else
   #define VUSKCOMP_FIR_TARGETS

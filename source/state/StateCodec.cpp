@@ -38,13 +38,63 @@ void dropRepeatedProperties (juce::ValueTree& tree)
         dropRepeatedProperties (child);
 }
 
-/** A saved value that is not a finite number would reach the audio path as NaN; such a
-    value is dropped, so the parameter takes its default exactly as if the value were missing. */
-void dropNonFiniteValues (juce::ValueTree& tree)
+/** True when a saved value's text is a plain decimal number of sane length: JUCE's number
+    reader sums an exponent's digits in a signed int, which a long run overflows. */
+bool isPlainNumberText (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const auto digits = [&p] (int maxCount)
+    {
+        int count = 0;
+        while (p.isDigit() && count <= maxCount)
+        {
+            ++p;
+            ++count;
+        }
+        return count;
+    };
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    const auto wholeDigits = digits (40);
+    auto fractionDigits = 0;
+    if (*p == '.')
+    {
+        ++p;
+        fractionDigits = digits (40);
+    }
+
+    if (wholeDigits + fractionDigits == 0 || wholeDigits > 40 || fractionDigits > 40)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        const auto exponentDigits = digits (4);
+        if (exponentDigits == 0 || exponentDigits > 4)
+            return false;
+    }
+
+    return p.isEmpty();
+}
+
+/** A saved value that is not a plain, finite number would reach the audio path as NaN, or
+    trip JUCE's number reader; such a value is dropped, so the parameter takes its default
+    exactly as if the value were missing. */
+void dropUnreadableValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
-        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto& value = child.getProperty (valueProperty);
+        if ((value.isString() && ! isPlainNumberText (value.toString())) || ! std::isfinite ((double) value))
             child.removeProperty (valueProperty, nullptr);
+    }
 }
 
 /** The plain value a parameter is at, exactly (450, not the 450.00003 that a round trip
@@ -143,7 +193,7 @@ std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProc
         return std::nullopt;
 
     dropRepeatedProperties (tree);
-    dropNonFiniteValues (tree);
+    dropUnreadableValues (tree);
     keepValuesOfMissingParameters (tree, apvts);
     const auto meterMode = takeMeterMode (tree);
     return Restored { tree, meterMode };

@@ -141,18 +141,28 @@ TEST (State, AcceptsRootTagInAnyCaseAndPartialDocuments)
     EXPECT_FALSE (document->hasAttribute ("meterMode"));
 }
 
-TEST (State, NonFiniteSavedValuesFallBackToDefaults)
+TEST (State, SavedValuesThatAreNoPlainFiniteNumbersFallBackToDefaults)
 {
     VuskCompAudioProcessor processor;
     setPlain (processor, "input", 50.0f);
     setPlain (processor, "mix", 0.3f);
+    setPlain (processor, "attack", 100.0f);
+    setPlain (processor, "release", 900.0f);
+    setPlain (processor, "output", 6.0f);
     restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP>"
                               "<PARAM id=\"input\" value=\"nan\"/><PARAM id=\"mix\" value=\"-NaN\"/>"
-                              "<PARAM id=\"output\" value=\"inf\"/></VUSKCOMP>"));
+                              "<PARAM id=\"output\" value=\"inf\"/>"
+                              // An exponent JUCE's number reader would overflow a signed int on.
+                              "<PARAM id=\"attack\" value=\"2.419E999868689781\"/>"
+                              "<PARAM id=\"release\" value=\"1e5 \"/>"
+                              "<PARAM id=\"ratio\" value=\"2.0E0\"/></VUSKCOMP>"));
 
     EXPECT_FLOAT_EQ (rawValue (processor, "input"), 28.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 1.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "output"), 0.0f) << "infinity is not a value either";
+    EXPECT_FLOAT_EQ (rawValue (processor, "attack"), 450.0f);
+    EXPECT_FLOAT_EQ (rawValue (processor, "release"), 450.0f) << "text after the number";
+    EXPECT_FLOAT_EQ (rawValue (processor, "ratio"), 2.0f) << "a short exponent is a plain number";
 }
 
 TEST (State, AHostsNaNIsSavedAsTheDefaultItActsAs)
