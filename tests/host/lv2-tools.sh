@@ -4,7 +4,7 @@
 #   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its class (Compressor), its
 #                                 maker's e-mail address, its eight parameters and its latency port
 #   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2
-#                                 specification bundles as schemas (errors listed in
+#                                 standard's own bundles as schemas (errors listed in
 #                                 lv2-known-metadata-issues.txt are reported as KNOWN; any other
 #                                 error fails)
 #   lv2-tools.sh foreign  BUNDLE  validate still passes with a bundle of broken metadata from
@@ -32,7 +32,7 @@ need() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed (Debian pa
 [ -f "$bundle/manifest.ttl" ] || fail "no manifest.ttl in $bundle"
 bundle=$(cd "$bundle" && pwd)
 
-# The system's LV2 folder: where Debian's lv2-dev installs the LV2 specification bundles, and
+# The system's LV2 folder: where Debian's lv2-dev installs the LV2 standard's own bundles, and
 # where other vendors' plug-ins live too. Overridden only by the foreign-bundle test.
 system_lv2=${VUSKCOMP_LV2_SYSTEM_DIR:-/usr/lib/lv2}
 
@@ -41,20 +41,20 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-# The LV2 specification bundles: the ones Debian's lv2-dev installs, found by name in the system
+# The LV2 standard's own bundles: the ones Debian's lv2-dev installs, found by name in the system
 # folder. Other vendors' bundles there (plug-ins, their own extensions) are never among them.
 spec_bundles() {
-    command -v dpkg-query >/dev/null 2>&1 || skip "dpkg-query is not available to list the LV2 specification bundles"
+    command -v dpkg-query >/dev/null 2>&1 || skip "dpkg-query is not available to list the LV2 standard's own bundles"
     local names
     names=$(dpkg-query -L lv2-dev 2>/dev/null | sed -nE 's|^/usr/lib/lv2/([^/]+\.lv2)$|\1|p' | sort -u)
-    [ -n "$names" ] || skip "the LV2 specification bundles are not installed (Debian package lv2-dev)"
+    [ -n "$names" ] || skip "the LV2 standard's own bundles are not installed (Debian package lv2-dev)"
     local name
     for name in $names; do
         [ -d "$system_lv2/$name" ] && echo "$system_lv2/$name"
     done
 }
 
-# Only the build's LV2 folder and the LV2 specification bundles: no installed copy of the plug-in
+# Only the build's LV2 folder and the LV2 standard's own bundles: no installed copy of the plug-in
 # can stand in for the one under test, and no other vendor's bundle is loaded. A private home
 # keeps ~/.lv2 out as well.
 specs="$work/lv2-specs"
@@ -118,9 +118,9 @@ normalise_errors() {
 
 run_validate() {
     need sord_validate sordi
-    [ -f "$specs/core.lv2/lv2core.ttl" ] || skip "the LV2 core specification is not installed (Debian package lv2-dev)"
+    [ -f "$specs/core.lv2/lv2core.ttl" ] || skip "the LV2 core bundle is not installed (Debian package lv2-dev)"
 
-    # The schemas: every Turtle file of the LV2 specification bundles, as lv2_validate uses
+    # The schemas: every Turtle file of the LV2 standard's own bundles, as lv2_validate uses
     # (called directly: lv2_validate splits paths that contain spaces).
     local schemas ours
     mapfile -t schemas < <(find -L "$specs" -mindepth 2 -maxdepth 2 -name '*.ttl' | sort)
@@ -159,7 +159,7 @@ run_foreign() {
     need sord_validate sordi
     local fixture="$here/fixtures/foreign-broken.lv2" fake="$work/system-lv2"
     [ -f "$fixture/manifest.ttl" ] || fail "no fixture bundle at $fixture"
-    [ -f "$specs/core.lv2/lv2core.ttl" ] || skip "the LV2 core specification is not installed (Debian package lv2-dev)"
+    [ -f "$specs/core.lv2/lv2core.ttl" ] || skip "the LV2 core bundle is not installed (Debian package lv2-dev)"
 
     # The fixture really is broken: validated on its own it fails.
     local schemas fixture_out="$work/fixture.txt"
