@@ -345,6 +345,23 @@ private:
         shapeOutput<stereo> (ch0, ch1, n, p.a, p.b, p.gains);
     }
 
+    /** Moves a gain in dB one smoother step per sample towards its target and writes each
+        step as the exponent whose exp is that gain; currentDb ends where the pass left it. */
+    void glideExponents (double& currentDb, double targetDb, double* exponents, int n) const noexcept
+    {
+        const double sc = smoothCoef;
+        const double step = (1.0 - sc) * targetDb;
+        double db = currentDb;
+
+        for (int i = 0; i < n; ++i)
+        {
+            db = sc * db + step;
+            exponents[i] = db * dbToGainExponent;
+        }
+
+        currentDb = db;
+    }
+
     /** Input gain, then the level of the louder channel in dB. */
     template <bool stereo>
     void detect (const float* ch0, [[maybe_unused]] const float* ch1, int n, double* a, [[maybe_unused]] double* b,
@@ -353,17 +370,7 @@ private:
         // The smoother is a short chain from sample to sample; the exp that turns its dB into
         // a gain and the log10 of the level are not, and run over the whole pass at once.
         double* inG = pass.exps;
-        const double sc = smoothCoef;
-        const double inStep = (1.0 - sc) * inGainDbTarget;
-        double inDb = inGainDb;
-
-        for (int i = 0; i < n; ++i)
-        {
-            inDb = sc * inDb + inStep;
-            inG[i] = inDb * dbToGainExponent;
-        }
-
-        inGainDb = inDb;
+        glideExponents (inGainDb, inGainDbTarget, inG, n);
         math->exp (inG, inG, n);
 
         for (int i = 0; i < n; ++i)
@@ -454,17 +461,7 @@ private:
         double* shaped0 = pass.shaped;
         [[maybe_unused]] double* shaped1 = pass.shaped + passLength;
 
-        const double sc = smoothCoef;
-        const double outStep = (1.0 - sc) * outGainDbTarget;
-        double outDb = outGainDb;
-
-        for (int i = 0; i < n; ++i)
-        {
-            outDb = sc * outDb + outStep;
-            outG[i] = outDb * dbToGainExponent;
-        }
-
-        outGainDb = outDb;
+        glideExponents (outGainDb, outGainDbTarget, outG, n);
 
         for (int i = 0; i < n; ++i)
             gr[i] = gains[i] * dbToGainExponent;
