@@ -65,21 +65,21 @@ void drawKnobValueArc (juce::Graphics& g, const KnobGeometry& k, float alpha)
 void drawKnobBezelAndCap (juce::Graphics& g, juce::Point<float> c, float r, float alpha)
 {
     juce::ColourGradient bezel (vuskcolour::chrome.withAlpha (0.9f * alpha), c.x - r, c.y - r,
-                                juce::Colour (0xFF3A3D41).withAlpha (alpha), c.x + r, c.y + r, false);
-    bezel.addColour (0.5, juce::Colour (0xFF85898E).withAlpha (alpha));
+                                vuskcolour::knob::bezelShade.withAlpha (alpha), c.x + r, c.y + r, false);
+    bezel.addColour (0.5, vuskcolour::knob::bezelMid.withAlpha (alpha));
     g.setGradientFill (bezel);
     g.fillEllipse (circleBounds (c, r + 2.5f));
 
     // The cap's light comes from above left, so its bright spot sits off-centre.
-    g.setGradientFill ({ juce::Colour (0xFF3C3F43).withAlpha (alpha), c.x - 0.4f * r, c.y - r,
-                         juce::Colour (0xFF0E0F11).withAlpha (alpha), c.x + 0.6f * r, c.y + r, true });
+    g.setGradientFill ({ vuskcolour::knob::capLight.withAlpha (alpha), c.x - 0.4f * r, c.y - r,
+                         vuskcolour::knob::capShade.withAlpha (alpha), c.x + 0.6f * r, c.y + r, true });
     g.fillEllipse (circleBounds (c, r));
 }
 
 void drawKnobKnurling (juce::Graphics& g, juce::Point<float> c, float r, float alpha)
 {
-    const auto light = juce::Colour (0xFF45484C).withAlpha (0.75f * alpha);
-    const auto dark = juce::Colour (0xFF141618).withAlpha (0.75f * alpha);
+    const auto light = vuskcolour::knob::knurlLight.withAlpha (0.75f * alpha);
+    const auto dark = vuskcolour::knob::knurlShade.withAlpha (0.75f * alpha);
 
     for (int i = 0; i < knurlCount; ++i)
     {
@@ -91,10 +91,10 @@ void drawKnobKnurling (juce::Graphics& g, juce::Point<float> c, float r, float a
 
 void drawKnobSheenAndRim (juce::Graphics& g, juce::Point<float> c, float r, float alpha)
 {
-    g.setColour (juce::Colours::white.withAlpha (0.1f * alpha));
+    g.setColour (vuskcolour::light.withAlpha (0.1f * alpha));
     strokeArc (g, c, 0.72f * r, -2.5f, -0.9f, juce::PathStrokeType (0.34f * r));
 
-    g.setColour (juce::Colours::black.withAlpha (0.6f * alpha));
+    g.setColour (vuskcolour::shadow.withAlpha (0.6f * alpha));
     g.drawEllipse (circleBounds (c, r), 1.0f);
 }
 
@@ -129,12 +129,12 @@ void drawButtonFace (juce::Graphics& g, juce::Rectangle<float> face, const Theme
                          theme.buttonBottom.withAlpha (alpha), face.getX(), face.getBottom(), false });
     g.fillRoundedRectangle (face, cornerRadius);
 
-    g.setColour (juce::Colours::black.withAlpha (0.7f * alpha));
+    g.setColour (vuskcolour::shadow.withAlpha (0.7f * alpha));
     g.drawRoundedRectangle (face, cornerRadius, 1.0f);
 
     if (showHover)
     {
-        g.setColour (juce::Colour (0x0FFFFFFF));
+        g.setColour (vuskcolour::pushButton::hover);
         g.fillRoundedRectangle (face, cornerRadius);
     }
 }
@@ -153,12 +153,12 @@ void drawButtonLamp (juce::Graphics& g, juce::Rectangle<float> face, float diame
     }
     else
     {
-        g.setColour (juce::Colour (0xFF2E3135).withAlpha (alpha));
+        g.setColour (vuskcolour::pushButton::lampOff.withAlpha (alpha));
     }
 
     g.fillEllipse (lamp);
 
-    g.setColour (juce::Colours::black.withAlpha (0.6f * alpha));
+    g.setColour (vuskcolour::shadow.withAlpha (0.6f * alpha));
     g.drawEllipse (lamp, 0.8f);
 }
 
@@ -192,7 +192,7 @@ VuskCompLookAndFeel::VuskCompLookAndFeel()
     setColour (juce::TextEditor::textColourId, theme.text);
     setColour (juce::TextEditor::highlightColourId, highlight);
     setColour (juce::CaretComponent::caretColourId, theme.text);
-    setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xFF0D0E0F));
+    setColour (juce::TooltipWindow::backgroundColourId, vuskcolour::tooltipBackground);
     setColour (juce::TooltipWindow::textColourId, vuskcolour::bone);
     setColour (juce::TooltipWindow::outlineColourId, vuskcolour::dimChrome);
 }

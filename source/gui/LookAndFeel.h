@@ -7,15 +7,15 @@
 /** The panel colours that the editor and its widgets share; fixed after construction. */
 struct Theme
 {
-    juce::Colour panelTop { 0xFF1A1B1E };
-    juce::Colour panelBottom { 0xFF0E0F11 };
-    juce::Colour rackEar { 0xFF232528 };
+    juce::Colour panelTop { vuskcolour::panel::top };
+    juce::Colour panelBottom { vuskcolour::panel::bottom };
+    juce::Colour rackEar { vuskcolour::panel::rackEar };
     juce::Colour text { vuskcolour::bone };
     juce::Colour textDim { vuskcolour::dimChrome };
-    juce::Colour edge { 0xFF2B2E32 };
-    juce::Colour well { 0xFF141517 };
-    juce::Colour buttonTop { 0xFF2A2D31 };
-    juce::Colour buttonBottom { 0xFF141618 };
+    juce::Colour edge { vuskcolour::panel::edge };
+    juce::Colour well { vuskcolour::panel::well };
+    juce::Colour buttonTop { vuskcolour::pushButton::faceTop };
+    juce::Colour buttonBottom { vuskcolour::pushButton::faceBottom };
 };
 
 /** The bold caption font of the faceplate. */

@@ -47,15 +47,15 @@ void PowerSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlig
     const auto bezel = juce::Rectangle<float> (size, size).withCentre (area.getCentre());
     const auto cap = bezel.reduced (0.13f * size);
 
-    fillDiagonalGradientEllipse (g, bezel, vuskcolour::chrome, juce::Colour (0xFF2A2D31));
+    fillDiagonalGradientEllipse (g, bezel, vuskcolour::chrome, vuskcolour::powerSwitch::bezelShade);
 
     if (lit)
-        fillDiagonalGradientEllipse (g, cap, vuskcolour::blood.brighter (0.15f), juce::Colour (0xFF5C0810));
+        fillDiagonalGradientEllipse (g, cap, vuskcolour::blood.brighter (0.15f), vuskcolour::powerSwitch::litCapShade);
     else
-        fillDiagonalGradientEllipse (g, cap, juce::Colour (0xFF232629), juce::Colour (0xFF101214));
+        fillDiagonalGradientEllipse (g, cap, vuskcolour::powerSwitch::darkCapTop, vuskcolour::powerSwitch::darkCapBottom);
 
     if (lit)
         drawHalo (g, bezel, shouldDrawButtonAsHighlighted);
 
-    drawPowerIcon (g, cap, lit ? vuskcolour::bone : juce::Colour (0xFF70757A));
+    drawPowerIcon (g, cap, lit ? vuskcolour::bone : vuskcolour::powerSwitch::darkIcon);
 }

@@ -10,8 +10,6 @@ namespace vuskrender
 namespace
 {
 constexpr int imageWidth = 1400, imageHeight = 820;
-const juce::Colour inputColour { 0xFFB4B4AE };
-const juce::Colour outputColour { 0xFF1F5FBF };
 
 struct Column
 {
@@ -132,12 +130,12 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
 
     const auto levelDb = [floorDb] (float peak) { return juce::jmax (floorDb, SignalStats::toDecibels (peak)); };
     levels.drawBackground (g, false);
-    g.setColour (inputColour.withAlpha (0.85f));
+    g.setColour (plotstyle::inputLevel.withAlpha (0.85f));
     g.fillPath (bandShape (levels, columns, [&] (const LevelHistory::Window& w) { return levelDb (w.inputPeak); }));
-    g.setColour (outputColour.withAlpha (0.55f));
+    g.setColour (plotstyle::outputLevel.withAlpha (0.55f));
     const auto outputShape = bandShape (levels, columns, [&] (const LevelHistory::Window& w) { return levelDb (w.outputPeak); });
     g.fillPath (outputShape);
-    g.setColour (outputColour);
+    g.setColour (plotstyle::outputLevel);
     g.strokePath (outputShape, juce::PathStrokeType (1.2f));
     levels.drawFrame (g);
 
@@ -147,16 +145,16 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
                               { -grRange, 0.0, niceStep (grRange, 4), "Gain reduction (dB)", dbText });
     reduction.drawBackground (g, true);
     const auto grShape = bandShape (reduction, columns, [] (const LevelHistory::Window& w) { return -(double) w.gainReductionDb; });
-    g.setColour (plotstyle::blood.withAlpha (0.35f));
+    g.setColour (vuskcolour::blood.withAlpha (0.35f));
     g.fillPath (grShape);
-    g.setColour (plotstyle::blood);
+    g.setColour (vuskcolour::blood);
     g.strokePath (grShape, juce::PathStrokeType (1.5f));
     reduction.drawFrame (g);
 
     drawLegend (g, { (float) imageWidth - 14.0f, levelBounds.getY() },
-                { { "Input", inputColour, false, true },
-                  { "Output", outputColour, false, true },
-                  { "Gain reduction", plotstyle::blood, false, true } });
+                { { "Input", plotstyle::inputLevel, false, true },
+                  { "Output", plotstyle::outputLevel, false, true },
+                  { "Gain reduction", vuskcolour::blood, false, true } });
 
     return image;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/Palette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -8,16 +10,11 @@
 namespace vuskrender
 {
 
-/** Shared look of the tool's pictures: a white page, grey grid, dark text. */
+/** Shared look of the tool's pictures: the product palette's plot colours (a white page,
+    grey grid, dark text) and one font. */
 namespace plotstyle
 {
-inline const juce::Colour page { 0xFFFFFFFF };
-inline const juce::Colour panel { 0xFFF7F7F5 };
-inline const juce::Colour grid { 0xFFDADAD6 };
-inline const juce::Colour frame { 0xFF8A8A86 };
-inline const juce::Colour text { 0xFF202020 };
-inline const juce::Colour dimText { 0xFF5A5A5A };
-inline const juce::Colour blood { 0xFFB01020 };
+using namespace vuskcolour::plot;
 juce::Font font (float height, bool bold = false);
 } // namespace plotstyle
 

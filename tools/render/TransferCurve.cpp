@@ -51,8 +51,8 @@ double measureOutputDb (VuskCompAudioProcessor& processor, double inputDb)
     return SignalStats::toDecibels (rms * juce::MathConstants<double>::sqrt2);
 }
 
-const juce::Colour curveColours[] { juce::Colour (0xFF1F77B4), juce::Colour (0xFF2CA02C), juce::Colour (0xFFE08A00),
-                                    juce::Colour (0xFF8E5CC2), plotstyle::blood };
+const juce::Colour curveColours[] { plotstyle::curveBlue, plotstyle::curveGreen, plotstyle::curveOrange,
+                                    plotstyle::curvePurple, vuskcolour::blood };
 } // namespace
 
 std::vector<TransferCurve> measureTransferCurves (const ProcessorConfigurer& configure, juce::String& error)
