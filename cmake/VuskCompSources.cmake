@@ -6,6 +6,7 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateText.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/gui/Faceplate.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/VuMeter.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/PowerSwitch.cpp"

@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "gui/EditorLayout.h"
+#include "gui/Faceplate.h"
 #include "gui/Palette.h"
 
 #include <BinaryData.h>
@@ -9,11 +11,10 @@
 namespace
 {
 constexpr auto autoCheckKey = "autoCheckUpdates";
-const juce::String productName { "VUSK ZARA DEVAZ" };
-const juce::String productVersion { "1.0.0" };
+const juce::String productName { juce::CharPointer_UTF8 (JucePlugin_Name) };
+const juce::String productVersion { JucePlugin_VersionString };
 
-constexpr int editorWidth = 960;
-constexpr int editorHeight = 420;
+namespace layout = editorlayout;
 
 constexpr float meterFloorDb = -24.0f;
 constexpr float meterCeilingDb = 4.0f;
@@ -28,8 +29,8 @@ float restingReading (VuMeter::Mode mode) noexcept
 /** Places a caption in the top of a column and the knob under it. */
 void placeKnob (juce::Rectangle<int> column, juce::Label& label, juce::Slider& slider)
 {
-    label.setBounds (column.removeFromTop (14));
-    column.removeFromTop (2);
+    label.setBounds (column.removeFromTop (layout::knob::captionHeight));
+    column.removeFromTop (layout::knob::captionGap);
     slider.setBounds (column);
 }
 } // namespace
@@ -42,17 +43,17 @@ VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcess
 {
     setLookAndFeel (&lookAndFeel);
 
-    setUpKnob (inputKnob, ID::input, "INPUT", true);
-    setUpKnob (outputKnob, ID::output, "OUTPUT", true);
-    setUpKnob (attackKnob, ID::attack, "ATTACK", false);
-    setUpKnob (releaseKnob, ID::release, "RELEASE", false);
-    setUpKnob (mixKnob, ID::mix, "MIX", false);
+    setUpKnob (inputKnob, ID::input, captions::input.caption, true);
+    setUpKnob (outputKnob, ID::output, captions::output.caption, true);
+    setUpKnob (attackKnob, ID::attack, captions::attack.caption, false);
+    setUpKnob (releaseKnob, ID::release, captions::release.caption, false);
+    setUpKnob (mixKnob, ID::mix, captions::mix.caption, false);
 
-    inputKnob.slider.setTooltip ("Quanto segnale entra. La soglia e' fissa: piu' alzi, piu' comprime.");
-    outputKnob.slider.setTooltip ("Volume finale.");
-    attackKnob.slider.setTooltip ("Quanto in fretta abbassa sui colpi. Piu' basso = piu' veloce.");
-    releaseKnob.slider.setTooltip ("Quanto in fretta torna su. Dopo compressioni lunghe si allunga da solo.");
-    mixKnob.slider.setTooltip ("Compressione in parallelo: sotto il 100% rimescola il segnale originale.");
+    inputKnob.slider.setTooltip (captions::input.tooltip);
+    outputKnob.slider.setTooltip (captions::output.tooltip);
+    attackKnob.slider.setTooltip (captions::attack.tooltip);
+    releaseKnob.slider.setTooltip (captions::release.tooltip);
+    mixKnob.slider.setTooltip (captions::mix.tooltip);
 
     setUpRatioButtons();
     setUpSwitches();
@@ -66,7 +67,7 @@ VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcess
     if (! environment.versionFileUrl.isEmpty())
         updateChecker.setVersionFileUrl (environment.versionFileUrl);
 
-    setSize (editorWidth, editorHeight);
+    setSize (layout::editorWidth, layout::editorHeight);
     startTimerHz (30);
 
     if (autoCheckButton.getToggleState())
@@ -83,7 +84,7 @@ void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& pa
 {
     auto& slider = knob.slider;
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 16);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, layout::knob::valueBoxWidth, layout::knob::valueBoxHeight);
     slider.setColour (juce::Slider::textBoxTextColourId, theme.textDim);
     slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f,
                                 juce::MathConstants<float>::pi * 2.75f,
@@ -95,7 +96,7 @@ void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& pa
 
     auto& label = knob.label;
     label.setText (labelText, juce::dontSendNotification);
-    label.setFont (silkscreen (large ? 12.0f : 10.5f));
+    label.setFont (silkscreen (large ? layout::knob::largeCaptionFontHeight : layout::knob::smallCaptionFontHeight));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (label);
@@ -116,7 +117,7 @@ void VuskCompAudioProcessorEditor::setUpRatioButtons()
         addAndMakeVisible (button);
     }
 
-    ratioButtons.getLast()->setTooltip ("Tutti i tasti premuti insieme: compressione esagerata e sporca.");
+    ratioButtons.getLast()->setTooltip (captions::allRatiosTooltip);
 
     auto& ratio = *audioProcessor.apvts.getParameter (ID::ratio);
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
@@ -136,15 +137,15 @@ void VuskCompAudioProcessorEditor::setUpSwitches()
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     addAndMakeVisible (trimButton);
-    trimButton.setTooltip ("Abbassa l'uscita di quanto alzi INPUT: cambia quanto comprime, non il volume.");
+    trimButton.setTooltip (captions::trim.tooltip);
     trimAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::trim, trimButton);
 
     addAndMakeVisible (powerSwitch);
-    powerSwitch.setTooltip ("Acceso: compressore attivo. Spento: segnale originale, per confrontare.");
+    powerSwitch.setTooltip (captions::power.tooltip);
     powerAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::active, powerSwitch);
 
-    powerLabel.setText ("IN", juce::dontSendNotification);
-    powerLabel.setFont (silkscreen (9.5f));
+    powerLabel.setText (captions::power.caption, juce::dontSendNotification);
+    powerLabel.setFont (silkscreen (layout::meterBox::powerLabelFontHeight));
     powerLabel.setJustificationType (juce::Justification::centred);
     powerLabel.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (powerLabel);
@@ -161,8 +162,8 @@ void VuskCompAudioProcessorEditor::setUpMeter()
         addAndMakeVisible (button);
     }
 
-    grButton.setTooltip ("Il VU mostra quanto sta comprimendo: fermo sullo 0, scende a sinistra.");
-    outButton.setTooltip ("Il VU mostra il livello in uscita (0 VU = -18 dBFS).");
+    grButton.setTooltip (captions::gainReduction.tooltip);
+    outButton.setTooltip (captions::outputLevel.tooltip);
     grButton.onClick = [this] { setMeterMode (VuMeter::gainReduction); };
     outButton.onClick = [this] { setMeterMode (VuMeter::outputLevel); };
 
@@ -197,10 +198,10 @@ void VuskCompAudioProcessorEditor::openSettings (const Environment& environment)
 void VuskCompAudioProcessorEditor::setUpUpdateWidgets()
 {
     addAndMakeVisible (statusLink);
-    statusLink.setStatus ("CHECK FOR UPDATES", theme.textDim);
+    statusLink.setStatus (captions::checkForUpdates, theme.textDim);
     statusLink.onClick = [this] { statusLinkClicked(); };
 
-    autoCheckButton.setTooltip ("Controlla automaticamente se esiste una versione piu' recente all'apertura del plugin.");
+    autoCheckButton.setTooltip (captions::autoCheck.tooltip);
     autoCheckButton.setToggleState (settings->getBoolValue (autoCheckKey, true), juce::dontSendNotification);
     autoCheckButton.onClick = [this]
     {
@@ -213,7 +214,7 @@ void VuskCompAudioProcessorEditor::setUpUpdateWidgets()
 
 void VuskCompAudioProcessorEditor::startUpdateCheck()
 {
-    statusLink.setStatus ("CHECKING...", theme.textDim);
+    statusLink.setStatus (captions::checking, theme.textDim);
 
     if (updateCheckPending)
         return; // the running check will deliver its result
@@ -249,18 +250,18 @@ void VuskCompAudioProcessorEditor::showUpdateResult (const UpdateChecker::Result
 
     if (result.failed)
     {
-        statusLink.setStatus ("CHECK FAILED - RETRY", theme.textDim);
-        statusLink.setTooltip ("Non sono riuscito a contattare il server degli aggiornamenti. Clicca per riprovare.");
+        statusLink.setStatus (captions::checkFailed, theme.textDim);
+        statusLink.setTooltip (captions::checkFailedTooltip);
     }
     else if (result.updateAvailable)
     {
-        statusLink.setStatus ("UPDATE AVAILABLE: v" + result.version, vuskcolour::blood);
-        statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String ("Clicca per scaricare."));
+        statusLink.setStatus (captions::updateAvailable + result.version, vuskcolour::blood);
+        statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String (captions::updateAvailableTooltip));
     }
     else
     {
-        statusLink.setStatus ("UP TO DATE", theme.textDim);
-        statusLink.setTooltip ("Stai usando l'ultima versione. Clicca per ricontrollare.");
+        statusLink.setStatus (captions::upToDate, theme.textDim);
+        statusLink.setTooltip (captions::upToDateTooltip);
     }
 }
 
@@ -328,213 +329,110 @@ void VuskCompAudioProcessorEditor::showMeterMode (VuMeter::Mode mode)
 //==============================================================================
 void VuskCompAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds();
+    const auto frame = layout::frameFor (getLocalBounds());
+    leftEar = frame.leftEar;
+    rightEar = frame.rightEar;
+    headerArea = frame.header;
+    footerArea = frame.footer;
+    layOutFooter();
+
+    const auto boxes = layout::sectionBoxes (frame.body);
     sections.clear();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        sections.push_back ({ boxes[i], captions::sectionTitles[i] });
 
-    leftEar = area.removeFromLeft (26);
-    rightEar = area.removeFromRight (26);
-    headerArea = area.removeFromTop (84);
+    layOutGain (layout::sectionContent (boxes[layout::gainSection], layout::gainSection));
+    layOutTime (layout::sectionContent (boxes[layout::timeSection], layout::timeSection));
+    layOutRatio (layout::sectionContent (boxes[layout::ratioSection], layout::ratioSection));
+    layOutMeterAndMix (layout::sectionContent (boxes[layout::meterSection], layout::meterSection));
+}
 
-    area.reduce (16, 0);
-    footerArea = area.removeFromBottom (30);
+void VuskCompAudioProcessorEditor::layOutFooter()
+{
+    using namespace layout::footer;
 
-    {
-        auto footer = footerArea;
-        statusLink.setBounds (footer.removeFromRight (210).withSizeKeepingCentre (210, 18));
-        footer.removeFromRight (10);
-        autoCheckButton.setBounds (footer.removeFromRight (68).withSizeKeepingCentre (68, 18));
-    }
+    auto footer = footerArea;
+    statusLink.setBounds (footer.removeFromRight (statusLinkWidth).withSizeKeepingCentre (statusLinkWidth, widgetHeight));
+    footer.removeFromRight (widgetGap);
+    autoCheckButton.setBounds (footer.removeFromRight (autoCheckWidth).withSizeKeepingCentre (autoCheckWidth, widgetHeight));
+}
 
-    auto body = area;
-    body.removeFromTop (12);
-    body.removeFromBottom (10);
+void VuskCompAudioProcessorEditor::layOutGain (juce::Rectangle<int> content)
+{
+    const auto padding = layout::gainBox::columnPadding;
+    const auto left = content.removeFromLeft (content.getWidth() / 2);
+    placeKnob (left.reduced (padding, 0), inputKnob.label, inputKnob.slider);
+    placeKnob (content.reduced (padding, 0), outputKnob.label, outputKnob.slider);
+}
 
-    {
-        const auto box = body.removeFromLeft (330);
-        sections.push_back ({ box, "GAIN" });
-        auto content = box.withTrimmedLeft (10).withTrimmedRight (10).withTrimmedTop (26).withTrimmedBottom (8);
-        const auto left = content.removeFromLeft (content.getWidth() / 2);
-        placeKnob (left.reduced (6, 0), inputKnob.label, inputKnob.slider);
-        placeKnob (content.reduced (6, 0), outputKnob.label, outputKnob.slider);
-    }
+void VuskCompAudioProcessorEditor::layOutTime (juce::Rectangle<int> content)
+{
+    const auto gap = layout::timeBox::rowGap;
+    const auto top = content.removeFromTop (content.getHeight() / 2);
+    placeKnob (top.withTrimmedBottom (gap), attackKnob.label, attackKnob.slider);
+    placeKnob (content.withTrimmedBottom (gap), releaseKnob.label, releaseKnob.slider);
+}
 
-    body.removeFromLeft (10);
+void VuskCompAudioProcessorEditor::layOutRatio (juce::Rectangle<int> content)
+{
+    if (ratioButtons.isEmpty())
+        return;
 
-    {
-        const auto box = body.removeFromLeft (124);
-        sections.push_back ({ box, "TIME" });
-        auto content = box.withTrimmedLeft (8).withTrimmedRight (8).withTrimmedTop (24).withTrimmedBottom (4);
-        const auto top = content.removeFromTop (content.getHeight() / 2);
-        placeKnob (top.withTrimmedBottom (4), attackKnob.label, attackKnob.slider);
-        placeKnob (content.withTrimmedBottom (4), releaseKnob.label, releaseKnob.slider);
-    }
+    // Any remainder of the division stays empty at the bottom.
+    const auto rowHeight = content.getHeight() / ratioButtons.size();
+    for (auto* button : ratioButtons)
+        button->setBounds (content.removeFromTop (rowHeight).reduced (0, layout::ratioBox::buttonPadding));
+}
 
-    body.removeFromLeft (10);
+void VuskCompAudioProcessorEditor::layOutMeterAndMix (juce::Rectangle<int> content)
+{
+    using namespace layout::meterBox;
 
-    {
-        const auto box = body.removeFromLeft (92);
-        sections.push_back ({ box, "RATIO" });
+    vuMeter.setBounds (content.removeFromTop (vuMeterHeight));
+    content.removeFromTop (rowGap);
+    const auto row = content;
 
-        if (! ratioButtons.isEmpty())
-        {
-            auto content = box.withTrimmedLeft (12).withTrimmedRight (12).withTrimmedTop (26).withTrimmedBottom (10);
-            const auto rowHeight = content.getHeight() / ratioButtons.size();
-            for (auto* button : ratioButtons)
-                button->setBounds (content.removeFromTop (rowHeight).reduced (0, 4));
-        }
-    }
+    // The switch and its caption are centred in the row as one block.
+    auto powerColumn = content.removeFromLeft (powerColumnWidth);
+    powerLabel.setBounds (powerColumn.removeFromBottom (powerLabelHeight));
+    powerSwitch.setBounds (powerColumn.getX() + (powerColumn.getWidth() - powerSwitchSize) / 2,
+                           row.getY() + (row.getHeight() - powerBlockHeight) / 2,
+                           powerSwitchSize,
+                           powerSwitchSize);
 
-    body.removeFromLeft (10);
+    placeKnob (content.removeFromRight (mixColumnWidth), mixKnob.label, mixKnob.slider);
 
-    {
-        const auto box = body;
-        sections.push_back ({ box, "METER & MIX" });
-        auto content = box.withTrimmedLeft (12).withTrimmedRight (12).withTrimmedTop (22).withTrimmedBottom (8);
+    // GR above OUT, centred in the row as one block; TRIM in the space right of them.
+    const auto middle = content;
+    const auto modeColumn = content.removeFromLeft (modeButtonWidth);
+    const auto modeX = modeColumn.getX() + (modeColumn.getWidth() - modeButtonWidth) / 2;
+    const auto modeY = row.getY() + (row.getHeight() - (2 * modeButtonHeight + modeButtonGap)) / 2;
+    grButton.setBounds (modeX, modeY, modeButtonWidth, modeButtonHeight);
+    outButton.setBounds (modeX, modeY + modeButtonHeight + modeButtonGap, modeButtonWidth, modeButtonHeight);
 
-        vuMeter.setBounds (content.removeFromTop (150));
-        content.removeFromTop (6);
-        const auto row = content;
-
-        auto powerColumn = content.removeFromLeft (46);
-        powerLabel.setBounds (powerColumn.removeFromBottom (12));
-        powerSwitch.setBounds (powerColumn.getX() + (powerColumn.getWidth() - 38) / 2,
-                               row.getY() + (row.getHeight() - 50) / 2,
-                               38,
-                               38);
-
-        placeKnob (content.removeFromRight (84), mixKnob.label, mixKnob.slider);
-
-        const auto middle = content;
-        const auto modeColumn = content.removeFromLeft (54);
-        const auto modeX = modeColumn.getX() + (modeColumn.getWidth() - 54) / 2;
-        const auto modeY = row.getY() + (row.getHeight() - 60) / 2;
-        grButton.setBounds (modeX, modeY, 54, 28);
-        outButton.setBounds (modeX, modeY + 32, 54, 28);
-
-        trimButton.setBounds (middle.getX() + 54 + 4,
-                              row.getY() + (row.getHeight() - 28) / 2,
-                              middle.getWidth() - 54 - 8,
-                              28);
-    }
+    trimButton.setBounds (middle.getX() + modeButtonWidth + trimPadding,
+                          row.getY() + (row.getHeight() - trimHeight) / 2,
+                          middle.getWidth() - modeButtonWidth - 2 * trimPadding,
+                          trimHeight);
 }
 
 //==============================================================================
 void VuskCompAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto width = getWidth();
-    const auto height = getHeight();
-
-    g.setGradientFill (juce::ColourGradient (theme.panelTop, 0.0f, 0.0f, theme.panelBottom, 0.0f, (float) height, false));
-    g.fillAll();
-
-    // Seeded afresh on every paint so that the grain never shimmers between repaints.
-    juce::Random grain (5);
-    for (int y = 0; y < height; y += 2)
-    {
-        const auto light = grain.nextBool();
-        const auto strength = grain.nextFloat();
-        g.setColour ((light ? juce::Colours::white : juce::Colours::black).withAlpha (0.012f + 0.012f * strength));
-        g.fillRect (0, y, width, 1);
-    }
+    faceplate::paintPanel (g, getWidth(), getHeight(), theme);
 
     paintRackEar (g, leftEar);
     paintRackEar (g, rightEar);
 
-    g.setColour (vuskcolour::blood);
-    g.fillRect (headerArea.getX(), headerArea.getBottom() - 4, headerArea.getWidth(), 4);
+    faceplate::paintHeader (g, headerArea, logo, theme);
 
-    const juce::Rectangle<int> content (headerArea.getX() + 16,
-                                        headerArea.getY() + 10,
-                                        juce::jmax (0, headerArea.getWidth() - 16),
-                                        juce::jmax (0, headerArea.getHeight() - 22));
-    int taken = 0;
-
-    if (logo.isValid())
-    {
-        const auto logoWidth = (int) ((float) logo.getWidth() / (float) logo.getHeight() * (float) content.getHeight());
-        g.drawImage (logo, content.getX(), content.getY(), logoWidth, content.getHeight(),
-                     0, 0, logo.getWidth(), logo.getHeight());
-        taken = juce::jmin (content.getWidth(), logoWidth + 4);
-    }
-    else
-    {
-        g.setColour (vuskcolour::blood);
-        g.setFont (silkscreen (36.0f));
-        g.drawText ("VUSK", content.withWidth (juce::jmin (content.getWidth(), 120)), juce::Justification::centredLeft, true);
-        taken = juce::jmin (content.getWidth(), 120);
-    }
-
-    const auto nameTrim = content.getHeight() / 2 - 21;
-    const auto nameSpace = juce::jmax (0, content.getHeight() - nameTrim);
-    const juce::Rectangle<int> nameRow (content.getX() + taken,
-                                        content.getY() + nameTrim,
-                                        content.getWidth() - taken,
-                                        juce::jmin (nameSpace, 28));
-    g.setColour (theme.text);
-    g.setFont (silkscreen (25.0f));
-    g.drawText ("ZARA  DEVAZ", nameRow, juce::Justification::centredLeft, true);
-
-    g.setColour (theme.textDim);
-    g.setFont (silkscreen (8.5f));
-    g.drawText ("FET LIMITING AMPLIFIER", juce::Rectangle<int> (nameRow.getX(), nameRow.getBottom(), 260, 12),
-                juce::Justification::centredLeft, true);
-
-    g.setFont (silkscreen (9.0f));
-    g.drawText ("SMOOTH  /  WARM  /  CLEAN",
-                juce::Rectangle<int> (headerArea.getX(), headerArea.getY(),
-                                      juce::jmax (0, headerArea.getWidth() - 16),
-                                      juce::jmax (0, headerArea.getHeight() - 4)),
-                juce::Justification::centredRight, true);
-
-    const auto titleFont = silkscreen (9.5f);
     for (const auto& section : sections)
-    {
-        const auto box = section.area;
-        g.setColour (theme.well);
-        g.fillRoundedRectangle (box.toFloat(), 4.0f);
-        g.setColour (theme.edge);
-        g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 4.0f, 1.0f);
+        faceplate::paintSectionBox (g, section.area, section.title, theme);
 
-        const auto titleWidth = (int) std::ceil (juce::GlyphArrangement::getStringBounds (titleFont, section.title).getWidth());
-        g.setColour (vuskcolour::blood.withAlpha (0.95f));
-        g.setFont (titleFont);
-        g.drawText (section.title, juce::Rectangle<int> (box.getX() + 12, box.getY() + 5, titleWidth + 6, 12),
-                    juce::Justification::centredLeft, true);
-
-        g.setColour (theme.edge);
-        g.fillRect (box.getX() + titleWidth + 20, box.getY() + 11, box.getWidth() - titleWidth - 34, 1);
-    }
-
-    g.setColour (theme.edge);
-    g.fillRect (footerArea.getX(), footerArea.getY(), footerArea.getWidth(), 1);
-    g.setColour (theme.textDim);
-    g.setFont (silkscreen (10.0f));
-    g.drawText (productName + "  v" + productVersion, footerArea.reduced (2, 0), juce::Justification::centredLeft, true);
+    faceplate::paintFooter (g, footerArea, productName + captions::versionSeparator + productVersion, theme);
 }
 
 void VuskCompAudioProcessorEditor::paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const
 {
-    const auto r = ear.toFloat();
-    g.setColour (theme.rackEar);
-    g.fillRect (r);
-
-    const auto cx = r.getX() + r.getWidth() / 2.0f;
-    for (const auto cy : { r.getY() + 34.0f, r.getBottom() - 34.0f })
-    {
-        g.setColour (juce::Colour (0xE60A0A0B));
-        g.fillRoundedRectangle (cx - 5.0f, cy - 8.0f, 10.0f, 16.0f, 5.0f);
-
-        g.setGradientFill (juce::ColourGradient (vuskcolour::chrome, cx - 4.5f, cy - 4.5f,
-                                                 juce::Colour (0xFF4A4D52), cx + 4.5f, cy + 4.5f, false));
-        g.fillEllipse (cx - 4.5f, cy - 4.5f, 9.0f, 9.0f);
-
-        g.setColour (juce::Colour (0xFF2A2C30));
-        g.drawLine (cx - 2.5f, cy, cx + 2.5f, cy, 1.2f);
-    }
-
-    // The shadow falls on the side that faces the panel.
-    const auto edgeWidth = juce::jmin (1.5f, r.getWidth());
-    const auto edgeX = ear.getX() == 0 ? r.getRight() - edgeWidth : r.getX();
-    g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.fillRect (juce::Rectangle<float> (edgeX, r.getY(), edgeWidth, r.getHeight()));
+    faceplate::paintRackEar (g, ear, theme);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "gui/Captions.h"
 #include "gui/LookAndFeel.h"
 #include "gui/PowerSwitch.h"
 #include "gui/StatusLink.h"
@@ -67,6 +68,13 @@ private:
     void showMeterMode (VuMeter::Mode mode);
     void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const;
 
+    // resized() in parts: the footer's widgets, then each section's controls in its content.
+    void layOutFooter();
+    void layOutGain (juce::Rectangle<int> content);
+    void layOutTime (juce::Rectangle<int> content);
+    void layOutRatio (juce::Rectangle<int> content);
+    void layOutMeterAndMix (juce::Rectangle<int> content);
+
     void setUpRatioButtons();
     void setUpSwitches();
     void setUpMeter();
@@ -92,7 +100,7 @@ private:
     juce::OwnedArray<juce::ToggleButton> ratioButtons;
     std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
 
-    juce::ToggleButton trimButton { "TRIM" };
+    juce::ToggleButton trimButton { captions::trim.caption };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trimAttachment;
 
     PowerSwitch powerSwitch;
@@ -100,8 +108,8 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
 
     VuMeter vuMeter;
-    juce::ToggleButton grButton { "GR" };
-    juce::ToggleButton outButton { "OUT" };
+    juce::ToggleButton grButton { captions::gainReduction.caption };
+    juce::ToggleButton outButton { captions::outputLevel.caption };
     float meterValue = 0.0f;
 
     juce::Image logo;
@@ -120,7 +128,7 @@ private:
     // still be unwinding for a moment after it posted the result.
     bool updateCheckPending = false;
     StatusLink statusLink;
-    juce::ToggleButton autoCheckButton { "AUTO" };
+    juce::ToggleButton autoCheckButton { captions::autoCheck.caption };
 
     /** Opens the download page; the system's web browser unless a test replaces it. */
     std::function<void (const juce::String&)> openUrl { [] (const juce::String& address) { browserlauncher::open (address); } };

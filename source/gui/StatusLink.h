@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Captions.h"
+#include "Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The clickable update status text in the editor's footer: right-aligned, no frame. */
@@ -18,8 +21,8 @@ protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    juce::String text { "CHECK FOR UPDATES" };
-    juce::Colour colour { 0xFF6D7176 };
+    juce::String text { captions::checkForUpdates };
+    juce::Colour colour { vuskcolour::dimChrome };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLink)
 };

@@ -1,13 +1,12 @@
 #include "VuMeter.h"
 
+#include "Captions.h"
 #include "Palette.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour ink { 0xFF1B1B1B };
-
 /** The dial behind the glass: its face, and the needle's pivot below the face. */
 struct Dial
 {
@@ -38,18 +37,18 @@ juce::Font boldFont (float height)
 
 juce::Colour markColour (float valueDb)
 {
-    return valueDb > 0.0f ? vuskcolour::blood : ink;
+    return valueDb > 0.0f ? vuskcolour::blood : vuskcolour::meter::ink;
 }
 
 void drawHousingAndFace (juce::Graphics& g, const juce::Component& meter, const Dial& dial)
 {
-    g.setColour (juce::Colour (0xFF0B0C0D));
+    g.setColour (vuskcolour::meter::housing);
     g.fillRoundedRectangle (meter.getLocalBounds().toFloat(), 5.0f);
 
     // Lit from below, as if the lamp sat behind the bottom of the dial.
     const auto& f = dial.face;
-    g.setGradientFill ({ juce::Colour (0xFFF6EDD2), f.getCentreX(), f.getBottom(),
-                         juce::Colour (0xFFD9CBA3), f.getX(), f.getY(), true });
+    g.setGradientFill ({ vuskcolour::meter::faceLit, f.getCentreX(), f.getBottom(),
+                         vuskcolour::meter::faceShade, f.getX(), f.getY(), true });
     g.fillRoundedRectangle (f, 3.0f);
 }
 
@@ -73,7 +72,7 @@ void drawMark (juce::Graphics& g, const Dial& dial, float valueDb, float length,
 
 void drawScale (juce::Graphics& g, const Dial& dial)
 {
-    g.setColour (ink);
+    g.setColour (vuskcolour::meter::ink);
     strokeScaleArc (g, dial, dial.scaleRadius, -20.0f, 0.0f, 1.2f);
 
     g.setColour (vuskcolour::blood);
@@ -101,13 +100,13 @@ void drawLegends (juce::Graphics& g, const Dial& dial, VuMeter::Mode mode)
     const auto& f = dial.face;
     const auto middleY = f.getY() + f.getHeight() / 2.0f;
 
-    g.setColour (ink);
+    g.setColour (vuskcolour::meter::ink);
     g.setFont (boldFont (16.0f));
-    g.drawText ("VU", juce::Rectangle<float> (f.getX(), middleY, f.getWidth(), 18.0f),
+    g.drawText (captions::meterName, juce::Rectangle<float> (f.getX(), middleY, f.getWidth(), 18.0f),
                 juce::Justification::centred, true);
 
     g.setFont (boldFont (8.5f));
-    g.drawText (mode == VuMeter::gainReduction ? "GAIN REDUCTION" : "OUTPUT",
+    g.drawText (mode == VuMeter::gainReduction ? captions::meterGainReduction : captions::meterOutput,
                 juce::Rectangle<float> (f.getX(), middleY + 18.0f, f.getWidth(), 11.0f),
                 juce::Justification::centred, true);
 
@@ -124,10 +123,10 @@ void drawNeedle (juce::Graphics& g, const Dial& dial, float valueDb)
     const auto p = dial.pivot;
     const auto tip = pointAt (p, dial.scaleRadius + 8.0f, VuMeter::needleAngle (valueDb));
 
-    g.setColour (juce::Colour (0x2E000000));
+    g.setColour (vuskcolour::meter::needleShadow);
     g.drawLine ({ p.translated (2.0f, 0.0f), tip.translated (2.0f, 0.0f) }, 2.0f);
 
-    g.setColour (juce::Colour (0xFF111111));
+    g.setColour (vuskcolour::meter::needle);
     g.drawLine ({ p, tip }, 1.6f);
 }
 
@@ -135,10 +134,10 @@ void drawGlass (juce::Graphics& g, const Dial& dial)
 {
     const auto& f = dial.face;
 
-    g.setColour (juce::Colour (0x1AFFFFFF));
+    g.setColour (vuskcolour::meter::glassSheen);
     g.fillRoundedRectangle (f.withHeight (juce::jmax (0.0f, 0.35f * f.getHeight())), 3.0f);
 
-    g.setColour (juce::Colour (0x80000000));
+    g.setColour (vuskcolour::meter::faceRim);
     g.drawRoundedRectangle (f, 3.0f, 1.0f);
 }
 } // namespace
