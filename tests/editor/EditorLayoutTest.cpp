@@ -1,6 +1,12 @@
 #include "EditorTestSupport.h"
 
+#include "gui/Captions.h"
+#include "gui/EditorLayout.h"
+
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -99,5 +105,119 @@ TEST_F (EditorTest, LayingOutAgainChangesNothing)
     editor->resized();
     editor->resized();
     expectLayout (*editor);
+}
+
+//==============================================================================
+// Rules every layout must keep, whatever its numbers: checked on the real editor's controls
+// against the boxes of the layout table, so that a control moved out of its box, onto
+// another control or off the editor is caught even when the pinned rectangles above are
+// changed to match.
+
+namespace layout = editorlayout;
+
+/** A control of the editor and the part of the faceplate it must lie in. */
+struct Placement
+{
+    juce::String name;
+    juce::Component* control;
+    Rect area;
+};
+
+std::vector<Placement> placements (VuskCompAudioProcessorEditor& e)
+{
+    const auto frame = layout::frameFor (e.getLocalBounds());
+    const auto boxes = layout::sectionBoxes (frame.body);
+    const auto content = [&boxes] (layout::SectionIndex section) { return layout::sectionContent (boxes[(size_t) section], section); };
+    const auto gain = content (layout::gainSection);
+    const auto time = content (layout::timeSection);
+    const auto meter = content (layout::meterSection);
+
+    std::vector<Placement> list {
+        { "INPUT caption", &Access::inputKnob (e).label, gain },
+        { "INPUT knob", &Access::inputKnob (e).slider, gain },
+        { "OUTPUT caption", &Access::outputKnob (e).label, gain },
+        { "OUTPUT knob", &Access::outputKnob (e).slider, gain },
+        { "ATTACK caption", &Access::attackKnob (e).label, time },
+        { "ATTACK knob", &Access::attackKnob (e).slider, time },
+        { "RELEASE caption", &Access::releaseKnob (e).label, time },
+        { "RELEASE knob", &Access::releaseKnob (e).slider, time },
+        { "VU meter", &Access::vuMeter (e), meter },
+        { "power switch", &Access::powerSwitch (e), meter },
+        { "IN caption", &Access::powerLabel (e), meter },
+        { "GR", &Access::grButton (e), meter },
+        { "OUT", &Access::outButton (e), meter },
+        { "TRIM", &Access::trimButton (e), meter },
+        { "MIX caption", &Access::mixKnob (e).label, meter },
+        { "MIX knob", &Access::mixKnob (e).slider, meter },
+        { "update status", &Access::statusLink (e), frame.footer },
+        { "AUTO", &Access::autoCheckButton (e), frame.footer },
+    };
+
+    for (auto* button : Access::ratioButtons (e))
+        list.push_back ({ "ratio " + button->getButtonText(), button, content (layout::ratioSection) });
+
+    return list;
+}
+
+TEST_F (EditorTest, EveryChildIsAControlWithAPartOfTheFaceplate)
+{
+    const auto list = placements (*editor);
+    auto* tooltips = &Access::tooltipWindow (*editor);
+
+    for (auto* child : editor->getChildren())
+    {
+        const auto matches = std::count_if (list.begin(), list.end(), [child] (const Placement& p) { return p.control == child; });
+        EXPECT_EQ (matches, child == tooltips ? 0 : 1) << "child #" << editor->getIndexOfChildComponent (child);
+    }
+
+    EXPECT_EQ (list.size() + 1, (size_t) editor->getNumChildComponents());
+}
+
+TEST_F (EditorTest, EveryControlLiesInsideItsBoxAndTheEditor)
+{
+    for (const auto& p : placements (*editor))
+    {
+        const auto bounds = p.control->getBounds();
+        EXPECT_FALSE (bounds.isEmpty()) << p.name;
+        EXPECT_TRUE (p.area.contains (bounds)) << p.name << " at " << bounds.toString() << " outside " << p.area.toString();
+        EXPECT_TRUE (editor->getLocalBounds().contains (bounds)) << p.name << " at " << bounds.toString();
+    }
+}
+
+TEST_F (EditorTest, NoTwoControlsOverlap)
+{
+    const auto list = placements (*editor);
+
+    for (auto a = list.begin(); a != list.end(); ++a)
+        for (auto b = std::next (a); b != list.end(); ++b)
+            EXPECT_FALSE (a->control->getBounds().intersects (b->control->getBounds()))
+                << a->name << " at " << a->control->getBounds().toString() << " overlaps "
+                << b->name << " at " << b->control->getBounds().toString();
+}
+
+TEST_F (EditorTest, FaceplatePartsTileTheEditorWithoutOverlap)
+{
+    const auto frame = layout::frameFor (editor->getLocalBounds());
+    const auto boxes = layout::sectionBoxes (frame.body);
+    std::vector<std::pair<juce::String, Rect>> parts { { "left ear", frame.leftEar },
+                                                       { "right ear", frame.rightEar },
+                                                       { "header", frame.header },
+                                                       { "footer", frame.footer } };
+    ASSERT_EQ (Access::sections (*editor).size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        parts.push_back ({ captions::sectionTitles[i], boxes[i] });
+        EXPECT_TRUE (frame.body.contains (boxes[i])) << captions::sectionTitles[i];
+        EXPECT_EQ (Access::sections (*editor)[i].area, boxes[i]) << "the editor paints the table's box";
+    }
+
+    for (auto a = parts.begin(); a != parts.end(); ++a)
+    {
+        EXPECT_FALSE (a->second.isEmpty()) << a->first;
+        EXPECT_TRUE (editor->getLocalBounds().contains (a->second)) << a->first;
+
+        for (auto b = std::next (a); b != parts.end(); ++b)
+            EXPECT_FALSE (a->second.intersects (b->second)) << a->first << " overlaps " << b->first;
+    }
 }
 } // namespace
