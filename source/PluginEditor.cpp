@@ -337,6 +337,7 @@ void VuskCompAudioProcessorEditor::resized()
     layOutFooter();
 
     const auto boxes = layout::sectionBoxes (frame.body);
+    static_assert (captions::sectionTitles.size() == std::tuple_size_v<decltype (boxes)>, "one title per box");
     sections.clear();
     for (size_t i = 0; i < boxes.size(); ++i)
         sections.push_back ({ boxes[i], captions::sectionTitles[i] });
