@@ -1,0 +1,69 @@
+#include "PixelTesting.h"
+
+#include "gui/Captions.h"
+#include "gui/EditorLayout.h"
+#include "gui/Faceplate.h"
+#include "gui/Palette.h"
+
+#include <functional>
+#include <vector>
+
+using namespace pixeltesting;
+
+namespace
+{
+/** One painted part of the faceplate at its place in an editor-sized picture. */
+struct Part
+{
+    juce::String name;
+    juce::Rectangle<int> area;
+    std::function<void (juce::Graphics&)> paint;
+};
+
+std::vector<Part> parts (const Theme& theme, const juce::Image& logo)
+{
+    const auto frame = editorlayout::frameFor ({ editorlayout::editorWidth, editorlayout::editorHeight });
+    const auto boxes = editorlayout::sectionBoxes (frame.body);
+
+    std::vector<Part> list {
+        { "left ear", frame.leftEar, [&, frame] (juce::Graphics& g) { faceplate::paintRackEar (g, frame.leftEar, theme); } },
+        { "right ear", frame.rightEar, [&, frame] (juce::Graphics& g) { faceplate::paintRackEar (g, frame.rightEar, theme); } },
+        { "header with the logo", frame.header, [&, frame] (juce::Graphics& g) { faceplate::paintHeader (g, frame.header, logo, theme); } },
+        { "header without a logo", frame.header, [&, frame] (juce::Graphics& g) { faceplate::paintHeader (g, frame.header, {}, theme); } },
+        { "footer", frame.footer, [&, frame] (juce::Graphics& g) { faceplate::paintFooter (g, frame.footer, "VUSK ZARA DEVAZ  v1.0.0", theme); } },
+    };
+
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const auto box = boxes[i];
+        const juce::String title (captions::sectionTitles[i]);
+        list.push_back ({ title, box, [&theme, box, title] (juce::Graphics& g) { faceplate::paintSectionBox (g, box, title, theme); } });
+    }
+
+    return list;
+}
+
+// Every part paints inside its own rectangle of the layout and nowhere else, so that the
+// parts cannot draw over each other or over the controls' boxes, whatever the sizes in the
+// layout table; and each paints something there.
+TEST (FaceplateTest, EveryPartPaintsOnlyInsideItsRectangle)
+{
+    const Theme theme;
+    juce::Image logo (juce::Image::ARGB, 64, 64, true);
+    logo.clear (logo.getBounds(), vuskcolour::blood);
+
+    for (const auto& part : parts (theme, logo))
+    {
+        const auto image = render (editorlayout::editorWidth, editorlayout::editorHeight, part.paint);
+        int inside = 0, outside = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    ++(part.area.contains (x, y) ? inside : outside);
+
+        EXPECT_EQ (outside, 0) << part.name << " in " << part.area.toString();
+        EXPECT_GT (inside, 0) << part.name;
+    }
+}
+} // namespace
