@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vuskbench
+namespace vuskcomp::bench
 {
 
 juce::AudioBuffer<float> makeProgramme (double sampleRate, int numSamples)
@@ -26,4 +26,4 @@ juce::AudioBuffer<float> makeProgramme (double sampleRate, int numSamples)
     return buffer;
 }
 
-} // namespace vuskbench
+} // namespace vuskcomp::bench

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace vuskbench
+namespace vuskcomp::bench
 {
 
 /** A second of stereo programme-like material: noise bursts at a few levels over a low
@@ -26,4 +26,4 @@ inline void copyNextBlock (const juce::AudioBuffer<float>& programme, juce::Audi
 /** Counter value for "x real time": audio seconds processed per second of wall time. */
 inline double realTimeFactorPerIteration (int blockSize, double sampleRate) { return blockSize / sampleRate; }
 
-} // namespace vuskbench
+} // namespace vuskcomp::bench

@@ -17,7 +17,7 @@ constexpr int stretchLength = 1024;
 
 struct Stretches
 {
-    Stretches() : programme (vuskbench::makeProgramme (oversampledRate, (int) oversampledRate)), work (2, stretchLength) {}
+    Stretches() : programme (vuskcomp::bench::makeProgramme (oversampledRate, (int) oversampledRate)), work (2, stretchLength) {}
 
     /** Copies the next stretch of the programme into the work buffer. */
     void next()
@@ -45,13 +45,13 @@ void reportPerSample (benchmark::State& state)
 
 void compressorCore (benchmark::State& state)
 {
-    vuskcomp::Params params;
+    vuskcomp::dsp::Params params;
     if (state.range (0) == 1)
         params.inputDb = 50.0f;
     if (state.range (0) == 2)
         params.ratioIndex = 4;
 
-    vuskcomp::Compressor compressor;
+    vuskcomp::dsp::Compressor compressor;
     compressor.setParams (params);
     compressor.prepare (oversampledRate);
     Stretches stretches;

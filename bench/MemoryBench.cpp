@@ -17,9 +17,9 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd; // small blocks in use plus blocks mapped on their own
 }
 
-std::unique_ptr<VuskCompAudioProcessor> makePrepared (double sampleRate, int blockSize)
+std::unique_ptr<vuskcomp::VuskCompAudioProcessor> makePrepared (double sampleRate, int blockSize)
 {
-    auto processor = std::make_unique<VuskCompAudioProcessor>();
+    auto processor = std::make_unique<vuskcomp::VuskCompAudioProcessor>();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());

@@ -18,13 +18,13 @@ void oversamplerThroughput (benchmark::State& state)
     juce::dsp::Oversampling<float> oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     oversampling.initProcessing ((size_t) blockSize);
 
-    const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
+    const auto programme = vuskcomp::bench::makeProgramme (sampleRate, (int) sampleRate);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int position = 0;
 
     for (auto _ : state)
     {
-        vuskbench::copyNextBlock (programme, buffer, position);
+        vuskcomp::bench::copyNextBlock (programme, buffer, position);
 
         juce::dsp::AudioBlock<float> block (buffer);
         auto up = oversampling.processSamplesUp (block);
@@ -33,7 +33,7 @@ void oversamplerThroughput (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),
+    state.counters["xRealTime"] = benchmark::Counter (vuskcomp::bench::realTimeFactorPerIteration (blockSize, sampleRate),
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
@@ -51,10 +51,10 @@ float differenceFromJuce (double sampleRate, int blockSize)
 {
     juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     reference.initProcessing ((size_t) blockSize);
-    vuskcomp::HalfBandOversampler candidate;
-    prepareHalfBandOversampler (candidate, 2, blockSize);
+    vuskcomp::dsp::HalfBandOversampler candidate;
+    vuskcomp::prepareHalfBandOversampler (candidate, 2, blockSize);
 
-    const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
+    const auto programme = vuskcomp::bench::makeProgramme (sampleRate, (int) sampleRate);
     juce::AudioBuffer<float> expected, actual;
     expected.setSize (2, blockSize);
     actual.setSize (2, blockSize);
@@ -92,15 +92,15 @@ void halfBandWithoutShifting (benchmark::State& state)
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
 
-    vuskcomp::HalfBandOversampler oversampler;
-    prepareHalfBandOversampler (oversampler, 2, blockSize);
-    const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
+    vuskcomp::dsp::HalfBandOversampler oversampler;
+    vuskcomp::prepareHalfBandOversampler (oversampler, 2, blockSize);
+    const auto programme = vuskcomp::bench::makeProgramme (sampleRate, (int) sampleRate);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int position = 0;
 
     for (auto _ : state)
     {
-        vuskbench::copyNextBlock (programme, buffer, position);
+        vuskcomp::bench::copyNextBlock (programme, buffer, position);
 
         oversampler.processUp (buffer.getArrayOfReadPointers(), 2, blockSize);
         benchmark::DoNotOptimize (oversampler.getOversampledChannel (0));
@@ -108,7 +108,7 @@ void halfBandWithoutShifting (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),
+    state.counters["xRealTime"] = benchmark::Counter (vuskcomp::bench::realTimeFactorPerIteration (blockSize, sampleRate),
                                                       benchmark::Counter::kIsIterationInvariantRate);
     state.counters["maxDiffVsJuce"] = differenceFromJuce (sampleRate, blockSize);
 }

@@ -14,7 +14,7 @@ enum Setting
     allSetting    // ALL mode
 };
 
-void setPlain (VuskCompAudioProcessor& processor, const char* id, float plainValue)
+void setPlain (vuskcomp::VuskCompAudioProcessor& processor, const char* id, float plainValue)
 {
     auto* parameter = processor.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
@@ -26,7 +26,7 @@ void processBlockThroughput (benchmark::State& state)
     const auto blockSize = (int) state.range (1);
     const auto setting = (Setting) state.range (2);
 
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -40,20 +40,20 @@ void processBlockThroughput (benchmark::State& state)
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto programme = vuskbench::makeProgramme (sampleRate, (int) sampleRate);
+    const auto programme = vuskcomp::bench::makeProgramme (sampleRate, (int) sampleRate);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
 
     for (auto _ : state)
     {
-        vuskbench::copyNextBlock (programme, block, position);
+        vuskcomp::bench::copyNextBlock (programme, block, position);
 
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    state.counters["xRealTime"] = benchmark::Counter (vuskbench::realTimeFactorPerIteration (blockSize, sampleRate),
+    state.counters["xRealTime"] = benchmark::Counter (vuskcomp::bench::realTimeFactorPerIteration (blockSize, sampleRate),
                                                       benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel (setting == defaultSetting ? "default" : setting == heavySetting ? "input 50 dB" : "ALL");
 }

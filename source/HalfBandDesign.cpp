@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace vuskcomp
+{
+
 namespace
 {
 std::vector<float> designHalfBand (float normalisedTransitionWidth, float stopbandDb)
@@ -12,7 +15,7 @@ std::vector<float> designHalfBand (float normalisedTransitionWidth, float stopba
 }
 } // namespace
 
-void prepareHalfBandOversampler (vuskcomp::HalfBandOversampler& oversampler, int numChannels, int maxBlockSize)
+void prepareHalfBandOversampler (dsp::HalfBandOversampler& oversampler, int numChannels, int maxBlockSize)
 {
     // The arguments juce::dsp::Oversampling passes for its first stage with
     // filterHalfBandFIREquiripple at maximum quality, computed as it computes them.
@@ -25,3 +28,5 @@ void prepareHalfBandOversampler (vuskcomp::HalfBandOversampler& oversampler, int
                          designHalfBand (transitionDown, stopbandDownDb),
                          numChannels, maxBlockSize);
 }
+
+} // namespace vuskcomp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace vuskcomp
+{
+
 namespace
 {
 /** The number a typed text starts with; text without one, or with "nan", reads as 0
@@ -64,7 +67,7 @@ const juce::StringArray& ratioNames()
 ParameterSet createParameterSet()
 {
     using Float = juce::AudioParameterFloat;
-    const auto& voicing = vuskcomp::rivov;
+    const auto& voicing = dsp::rivov;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     // The order of the calls is the host's parameter order.
@@ -105,3 +108,5 @@ bool Parameters::isOn (const juce::AudioParameterBool& parameter) noexcept
     const auto value = base.getValue();
     return (std::isfinite (value) ? value : base.getDefaultValue()) >= 0.5f;
 }
+
+} // namespace vuskcomp

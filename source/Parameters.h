@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace vuskcomp
+{
+
 /** The parameter IDs, spelt once. Code names a parameter through these, so a misspelt ID
     fails to compile instead of reading nothing. */
 namespace ID
@@ -49,3 +52,5 @@ struct ParameterSet final
 };
 
 ParameterSet createParameterSet();
+
+} // namespace vuskcomp

@@ -8,22 +8,25 @@
 
 #include <cmath>
 
+namespace vuskcomp
+{
+
 namespace
 {
 constexpr auto autoCheckKey = "autoCheckUpdates";
 const juce::String productName { juce::CharPointer_UTF8 (JucePlugin_Name) };
 const juce::String productVersion { JucePlugin_VersionString };
 
-namespace layout = editorlayout;
+namespace layout = gui::editorlayout;
 
 constexpr float meterFloorDb = -24.0f;
 constexpr float meterCeilingDb = 4.0f;
 
 /** The reading the needle rests on when a mode starts: the 0 mark for gain reduction,
     the bottom of the scale for anything else. */
-float restingReading (VuMeter::Mode mode) noexcept
+float restingReading (gui::VuMeter::Mode mode) noexcept
 {
-    return mode == VuMeter::gainReduction ? 0.0f : meterFloorDb;
+    return mode == gui::VuMeter::gainReduction ? 0.0f : meterFloorDb;
 }
 
 /** Places a caption in the top of a column and the knob under it. */
@@ -43,17 +46,17 @@ VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcess
 {
     setLookAndFeel (&lookAndFeel);
 
-    setUpKnob (inputKnob, ID::input, captions::input.caption, true);
-    setUpKnob (outputKnob, ID::output, captions::output.caption, true);
-    setUpKnob (attackKnob, ID::attack, captions::attack.caption, false);
-    setUpKnob (releaseKnob, ID::release, captions::release.caption, false);
-    setUpKnob (mixKnob, ID::mix, captions::mix.caption, false);
+    setUpKnob (inputKnob, ID::input, gui::captions::input.caption, true);
+    setUpKnob (outputKnob, ID::output, gui::captions::output.caption, true);
+    setUpKnob (attackKnob, ID::attack, gui::captions::attack.caption, false);
+    setUpKnob (releaseKnob, ID::release, gui::captions::release.caption, false);
+    setUpKnob (mixKnob, ID::mix, gui::captions::mix.caption, false);
 
-    inputKnob.slider.setTooltip (captions::input.tooltip);
-    outputKnob.slider.setTooltip (captions::output.tooltip);
-    attackKnob.slider.setTooltip (captions::attack.tooltip);
-    releaseKnob.slider.setTooltip (captions::release.tooltip);
-    mixKnob.slider.setTooltip (captions::mix.tooltip);
+    inputKnob.slider.setTooltip (gui::captions::input.tooltip);
+    outputKnob.slider.setTooltip (gui::captions::output.tooltip);
+    attackKnob.slider.setTooltip (gui::captions::attack.tooltip);
+    releaseKnob.slider.setTooltip (gui::captions::release.tooltip);
+    mixKnob.slider.setTooltip (gui::captions::mix.tooltip);
 
     setUpRatioButtons();
     setUpSwitches();
@@ -96,7 +99,7 @@ void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& pa
 
     auto& label = knob.label;
     label.setText (labelText, juce::dontSendNotification);
-    label.setFont (silkscreen (large ? layout::knob::largeCaptionFontHeight : layout::knob::smallCaptionFontHeight));
+    label.setFont (gui::silkscreen (large ? layout::knob::largeCaptionFontHeight : layout::knob::smallCaptionFontHeight));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (label);
@@ -117,7 +120,7 @@ void VuskCompAudioProcessorEditor::setUpRatioButtons()
         addAndMakeVisible (button);
     }
 
-    ratioButtons.getLast()->setTooltip (captions::allRatiosTooltip);
+    ratioButtons.getLast()->setTooltip (gui::captions::allRatiosTooltip);
 
     auto& ratio = *audioProcessor.apvts.getParameter (ID::ratio);
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
@@ -137,15 +140,15 @@ void VuskCompAudioProcessorEditor::setUpSwitches()
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     addAndMakeVisible (trimButton);
-    trimButton.setTooltip (captions::trim.tooltip);
+    trimButton.setTooltip (gui::captions::trim.tooltip);
     trimAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::trim, trimButton);
 
     addAndMakeVisible (powerSwitch);
-    powerSwitch.setTooltip (captions::power.tooltip);
+    powerSwitch.setTooltip (gui::captions::power.tooltip);
     powerAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::active, powerSwitch);
 
-    powerLabel.setText (captions::power.caption, juce::dontSendNotification);
-    powerLabel.setFont (silkscreen (layout::meterBox::powerLabelFontHeight));
+    powerLabel.setText (gui::captions::power.caption, juce::dontSendNotification);
+    powerLabel.setFont (gui::silkscreen (layout::meterBox::powerLabelFontHeight));
     powerLabel.setJustificationType (juce::Justification::centred);
     powerLabel.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (powerLabel);
@@ -162,12 +165,12 @@ void VuskCompAudioProcessorEditor::setUpMeter()
         addAndMakeVisible (button);
     }
 
-    grButton.setTooltip (captions::gainReduction.tooltip);
-    outButton.setTooltip (captions::outputLevel.tooltip);
-    grButton.onClick = [this] { setMeterMode (VuMeter::gainReduction); };
-    outButton.onClick = [this] { setMeterMode (VuMeter::outputLevel); };
+    grButton.setTooltip (gui::captions::gainReduction.tooltip);
+    outButton.setTooltip (gui::captions::outputLevel.tooltip);
+    grButton.onClick = [this] { setMeterMode (gui::VuMeter::gainReduction); };
+    outButton.onClick = [this] { setMeterMode (gui::VuMeter::outputLevel); };
 
-    setMeterMode (static_cast<VuMeter::Mode> (audioProcessor.getMeterMode()));
+    setMeterMode (static_cast<gui::VuMeter::Mode> (audioProcessor.getMeterMode()));
 }
 
 //==============================================================================
@@ -198,10 +201,10 @@ void VuskCompAudioProcessorEditor::openSettings (const Environment& environment)
 void VuskCompAudioProcessorEditor::setUpUpdateWidgets()
 {
     addAndMakeVisible (statusLink);
-    statusLink.setStatus (captions::checkForUpdates, theme.textDim);
+    statusLink.setStatus (gui::captions::checkForUpdates, theme.textDim);
     statusLink.onClick = [this] { statusLinkClicked(); };
 
-    autoCheckButton.setTooltip (captions::autoCheck.tooltip);
+    autoCheckButton.setTooltip (gui::captions::autoCheck.tooltip);
     autoCheckButton.setToggleState (settings->getBoolValue (autoCheckKey, true), juce::dontSendNotification);
     autoCheckButton.onClick = [this]
     {
@@ -214,7 +217,7 @@ void VuskCompAudioProcessorEditor::setUpUpdateWidgets()
 
 void VuskCompAudioProcessorEditor::startUpdateCheck()
 {
-    statusLink.setStatus (captions::checking, theme.textDim);
+    statusLink.setStatus (gui::captions::checking, theme.textDim);
 
     if (updateCheckPending)
         return; // the running check will deliver its result
@@ -228,7 +231,7 @@ void VuskCompAudioProcessorEditor::startUpdateCheck()
     {
         updateChecker.currentVersion = productVersion;
         // The result may arrive after the editor has gone; the safe pointer then reads null.
-        updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (UpdateChecker::Result result)
+        updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (update::UpdateChecker::Result result)
         {
             if (auto* editor = safeThis.getComponent())
                 editor->showUpdateResult (result);
@@ -240,28 +243,28 @@ void VuskCompAudioProcessorEditor::startUpdateCheck()
             return;
     }
 
-    showUpdateResult (UpdateChecker::failure());
+    showUpdateResult (update::UpdateChecker::failure());
 }
 
-void VuskCompAudioProcessorEditor::showUpdateResult (const UpdateChecker::Result& result)
+void VuskCompAudioProcessorEditor::showUpdateResult (const update::UpdateChecker::Result& result)
 {
     updateCheckPending = false;
     lastUpdateResult = result;
 
     if (result.failed)
     {
-        statusLink.setStatus (captions::checkFailed, theme.textDim);
-        statusLink.setTooltip (captions::checkFailedTooltip);
+        statusLink.setStatus (gui::captions::checkFailed, theme.textDim);
+        statusLink.setTooltip (gui::captions::checkFailedTooltip);
     }
     else if (result.updateAvailable)
     {
-        statusLink.setStatus (captions::updateAvailable + result.version, vuskcolour::blood);
-        statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String (captions::updateAvailableTooltip));
+        statusLink.setStatus (gui::captions::updateAvailable + result.version, gui::colour::blood);
+        statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String (gui::captions::updateAvailableTooltip));
     }
     else
     {
-        statusLink.setStatus (captions::upToDate, theme.textDim);
-        statusLink.setTooltip (captions::upToDateTooltip);
+        statusLink.setStatus (gui::captions::upToDate, theme.textDim);
+        statusLink.setTooltip (gui::captions::upToDateTooltip);
     }
 }
 
@@ -276,20 +279,20 @@ void VuskCompAudioProcessorEditor::statusLinkClicked()
     // The checker already vets the server's address; checked again here because whatever
     // passes goes straight to the browser.
     const auto& url = lastUpdateResult.url;
-    openUrl (UpdateChecker::isSafeDownloadUrl (url) ? url : UpdateChecker::downloadPageUrl());
+    openUrl (update::UpdateChecker::isSafeDownloadUrl (url) ? url : update::UpdateChecker::downloadPageUrl());
 }
 
 //==============================================================================
 void VuskCompAudioProcessorEditor::timerCallback()
 {
     // A state restored while the editor is open may bring another mode.
-    if (const auto mode = static_cast<VuMeter::Mode> (audioProcessor.getMeterMode()); mode != vuMeter.getMode())
+    if (const auto mode = static_cast<gui::VuMeter::Mode> (audioProcessor.getMeterMode()); mode != vuMeter.getMode())
         showMeterMode (mode);
 
     const auto grDb = audioProcessor.grPeakDb.exchange (0.0f);
     const auto power = audioProcessor.outPeakPower.exchange (0.0f);
 
-    if (vuMeter.getMode() != VuMeter::gainReduction)
+    if (vuMeter.getMode() != gui::VuMeter::gainReduction)
     {
         const auto target = juce::jmax (10.0f * std::log10 (power + 1.0e-10f) + 18.0f, meterFloorDb);
         meterValue += (target - meterValue) * 0.12f;
@@ -312,17 +315,17 @@ void VuskCompAudioProcessorEditor::timerCallback()
     vuMeter.setValue (juce::jlimit (meterFloorDb, meterCeilingDb, meterValue));
 }
 
-void VuskCompAudioProcessorEditor::setMeterMode (VuMeter::Mode mode)
+void VuskCompAudioProcessorEditor::setMeterMode (gui::VuMeter::Mode mode)
 {
     audioProcessor.setMeterMode ((int) mode);
     showMeterMode (mode);
 }
 
-void VuskCompAudioProcessorEditor::showMeterMode (VuMeter::Mode mode)
+void VuskCompAudioProcessorEditor::showMeterMode (gui::VuMeter::Mode mode)
 {
     vuMeter.setMode (mode);
-    grButton.setToggleState (mode == VuMeter::gainReduction, juce::dontSendNotification);
-    outButton.setToggleState (mode == VuMeter::outputLevel, juce::dontSendNotification);
+    grButton.setToggleState (mode == gui::VuMeter::gainReduction, juce::dontSendNotification);
+    outButton.setToggleState (mode == gui::VuMeter::outputLevel, juce::dontSendNotification);
     meterValue = restingReading (mode);
 }
 
@@ -337,10 +340,10 @@ void VuskCompAudioProcessorEditor::resized()
     layOutFooter();
 
     const auto boxes = layout::sectionBoxes (frame.body);
-    static_assert (captions::sectionTitles.size() == std::tuple_size_v<decltype (boxes)>, "one title per box");
+    static_assert (gui::captions::sectionTitles.size() == std::tuple_size_v<decltype (boxes)>, "one title per box");
     sections.clear();
     for (size_t i = 0; i < boxes.size(); ++i)
-        sections.push_back ({ boxes[i], captions::sectionTitles[i] });
+        sections.push_back ({ boxes[i], gui::captions::sectionTitles[i] });
 
     layOutGain (layout::sectionContent (boxes[layout::gainSection], layout::gainSection));
     layOutTime (layout::sectionContent (boxes[layout::timeSection], layout::timeSection));
@@ -420,20 +423,22 @@ void VuskCompAudioProcessorEditor::layOutMeterAndMix (juce::Rectangle<int> conte
 //==============================================================================
 void VuskCompAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    faceplate::paintPanel (g, getWidth(), getHeight(), theme);
+    gui::faceplate::paintPanel (g, getWidth(), getHeight(), theme);
 
     paintRackEar (g, leftEar);
     paintRackEar (g, rightEar);
 
-    faceplate::paintHeader (g, headerArea, logo, theme);
+    gui::faceplate::paintHeader (g, headerArea, logo, theme);
 
     for (const auto& section : sections)
-        faceplate::paintSectionBox (g, section.area, section.title, theme);
+        gui::faceplate::paintSectionBox (g, section.area, section.title, theme);
 
-    faceplate::paintFooter (g, footerArea, productName + captions::versionSeparator + productVersion, theme);
+    gui::faceplate::paintFooter (g, footerArea, productName + gui::captions::versionSeparator + productVersion, theme);
 }
 
 void VuskCompAudioProcessorEditor::paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const
 {
-    faceplate::paintRackEar (g, ear, theme);
+    gui::faceplate::paintRackEar (g, ear, theme);
 }
+
+} // namespace vuskcomp

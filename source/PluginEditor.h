@@ -16,6 +16,11 @@
 #include <memory>
 #include <vector>
 
+struct EditorTestAccess; // the editor tests' window onto its parts
+
+namespace vuskcomp
+{
+
 /** The plug-in window: a fixed 960 x 420 faceplate of a rack-mount FET limiting amplifier. */
 class VuskCompAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                            public juce::Timer
@@ -63,9 +68,9 @@ public:
 private:
     void setUpKnob (Knob& knob, const juce::String& paramID, const juce::String& labelText, bool large);
     /** Chooses the meter mode: the processor keeps it, the meter shows it. */
-    void setMeterMode (VuMeter::Mode mode);
+    void setMeterMode (gui::VuMeter::Mode mode);
     /** Shows a mode on the meter and its buttons, and restarts the reading. */
-    void showMeterMode (VuMeter::Mode mode);
+    void showMeterMode (gui::VuMeter::Mode mode);
     void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const;
 
     // resized() in parts: the footer's widgets, then each section's controls in its content.
@@ -82,14 +87,14 @@ private:
     void openSettings (const Environment& environment);
     void setUpUpdateWidgets();
     void startUpdateCheck();
-    void showUpdateResult (const UpdateChecker::Result& result);
+    void showUpdateResult (const update::UpdateChecker::Result& result);
     void statusLinkClicked();
 
     // Members are built in this order and destroyed in reverse: every attachment goes
     // before the control it binds, and every component before the look-and-feel.
     VuskCompAudioProcessor& audioProcessor;
-    VuskCompLookAndFeel lookAndFeel;
-    const Theme& theme;
+    gui::VuskCompLookAndFeel lookAndFeel;
+    const gui::Theme& theme;
 
     Knob inputKnob;
     Knob outputKnob;
@@ -100,16 +105,16 @@ private:
     juce::OwnedArray<juce::ToggleButton> ratioButtons;
     std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
 
-    juce::ToggleButton trimButton { captions::trim.caption };
+    juce::ToggleButton trimButton { gui::captions::trim.caption };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trimAttachment;
 
-    PowerSwitch powerSwitch;
+    gui::PowerSwitch powerSwitch;
     juce::Label powerLabel;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
 
-    VuMeter vuMeter;
-    juce::ToggleButton grButton { captions::gainReduction.caption };
-    juce::ToggleButton outButton { captions::outputLevel.caption };
+    gui::VuMeter vuMeter;
+    juce::ToggleButton grButton { gui::captions::gainReduction.caption };
+    juce::ToggleButton outButton { gui::captions::outputLevel.caption };
     float meterValue = 0.0f;
 
     juce::Image logo;
@@ -122,23 +127,25 @@ private:
 
     // Declared before the checker, so that a running check has ended before the file closes.
     std::unique_ptr<juce::PropertiesFile> settings;
-    UpdateChecker updateChecker;
-    UpdateChecker::Result lastUpdateResult;
+    update::UpdateChecker updateChecker;
+    update::UpdateChecker::Result lastUpdateResult;
     // True from starting a check until its result has been shown: the checker's thread may
     // still be unwinding for a moment after it posted the result.
     bool updateCheckPending = false;
-    StatusLink statusLink;
-    juce::ToggleButton autoCheckButton { captions::autoCheck.caption };
+    gui::StatusLink statusLink;
+    juce::ToggleButton autoCheckButton { gui::captions::autoCheck.caption };
 
     /** Opens the download page; the system's web browser unless a test replaces it. */
-    std::function<void (const juce::String&)> openUrl { [] (const juce::String& address) { browserlauncher::open (address); } };
+    std::function<void (const juce::String&)> openUrl { [] (const juce::String& address) { update::browserlauncher::open (address); } };
     /** Starts the checker's thread; false if it could not start. Tests replace it to see
         a thread that never starts. */
     std::function<bool()> startCheckerThread { [this] { return updateChecker.startThread (juce::Thread::Priority::background); } };
 
     juce::TooltipWindow tooltipWindow { this };
 
-    friend struct EditorTestAccess;
+    friend struct ::EditorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuskCompAudioProcessorEditor)
 };
+
+} // namespace vuskcomp

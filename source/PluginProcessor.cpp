@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace vuskcomp
+{
+
 namespace
 {
 const juce::String productName { "VUSK ZARA DEVAZ" };
@@ -104,9 +107,9 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     compressor.prepare (2.0 * sampleRate);
 }
 
-vuskcomp::Params VuskCompAudioProcessor::compressorParams() const noexcept
+dsp::Params VuskCompAudioProcessor::compressorParams() const noexcept
 {
-    vuskcomp::Params params;
+    dsp::Params params;
     params.inputDb = Parameters::plainValue (parameters.input);
     params.outputDb = Parameters::plainValue (parameters.output);
     params.attackUs = Parameters::plainValue (parameters.attack);
@@ -200,7 +203,7 @@ void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretc
 
 void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
-    vuskatomic::raiseTo (grPeakDb, compressor.takePeakGrDb());
+    common::raiseTo (grPeakDb, compressor.takePeakGrDb());
 
     float power = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -208,19 +211,19 @@ void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buff
         const auto rms = buffer.getRMSLevel (ch, 0, buffer.getNumSamples());
         power = juce::jmax (power, rms * rms);
     }
-    vuskatomic::raiseTo (outPeakPower, power);
+    common::raiseTo (outPeakPower, power);
 }
 
 //==============================================================================
 void VuskCompAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto mode = meterMode.load();
-    vuskstate::write (apvts, mode == noMeterMode ? std::nullopt : std::optional<int> (mode), destData);
+    state::write (apvts, mode == noMeterMode ? std::nullopt : std::optional<int> (mode), destData);
 }
 
 void VuskCompAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto restored = vuskstate::read (data, sizeInBytes, apvts);
+    auto restored = state::read (data, sizeInBytes, apvts);
     if (! restored)
         return;
 
@@ -235,11 +238,14 @@ int VuskCompAudioProcessor::getMeterMode() const noexcept
 
 void VuskCompAudioProcessor::setMeterMode (int mode) noexcept
 {
-    meterMode.store (mode >= 0 && mode < vuskstate::meterModeCount ? mode : 0);
+    meterMode.store (mode >= 0 && mode < state::meterModeCount ? mode : 0);
 }
+
+} // namespace vuskcomp
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VuskCompAudioProcessor();
+    return new vuskcomp::VuskCompAudioProcessor();
 }
+

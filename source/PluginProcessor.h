@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+namespace vuskcomp
+{
+
 class VuskCompAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -65,7 +68,7 @@ private:
     explicit VuskCompAudioProcessor (ParameterSet);
 
     /** The settings for the compressor and the mixer, as read on the audio thread. */
-    vuskcomp::Params compressorParams() const noexcept;
+    dsp::Params compressorParams() const noexcept;
     float wetProportion() const noexcept;
 
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
@@ -76,10 +79,10 @@ private:
     static constexpr double minimumSampleRate = 1000.0;
 
     const Parameters parameters;
-    vuskcomp::Compressor compressor;
-    vuskcomp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
+    dsp::Compressor compressor;
+    dsp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
     std::vector<float*> stretchChannels;       // the channels of the stretch in hand, for the oversampler
-    vuskcomp::SampleDelay dryDelay;            // the dry path's latency, a whole number of samples
+    dsp::SampleDelay dryDelay;            // the dry path's latency, a whole number of samples
     juce::AudioBuffer<float> delayedDry;       // its output for the stretch in hand
     juce::dsp::DryWetMixer<float> mixer;       // takes the dry samples already delayed
     int maxBlockSize = 512;
@@ -92,3 +95,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuskCompAudioProcessor)
 };
+
+} // namespace vuskcomp

@@ -2,8 +2,9 @@
 
 #include <atomic>
 
-namespace vuskatomic
+namespace vuskcomp::common
 {
+
 /** Raises a running maximum to value unless it already holds as much. Another thread may
     take the maximum at any moment by exchanging it with 0: the compare-exchange never
     writes back a maximum that has been taken, nor overwrites a larger one that arrived in
@@ -15,4 +16,4 @@ inline void raiseTo (std::atomic<float>& maximum, float value) noexcept
     {
     }
 }
-} // namespace vuskatomic
+} // namespace vuskcomp::common

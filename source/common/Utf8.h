@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vuskutf8
+namespace vuskcomp::common
 {
+
 /** Strict UTF-8: every lead byte followed by the right number of continuation bytes, no
     overlong forms, no surrogates, nothing above U+10FFFF.
 
@@ -46,4 +47,4 @@ inline bool isWellFormed (const char* text, std::size_t numBytes) noexcept
     }
     return true;
 }
-} // namespace vuskutf8
+} // namespace vuskcomp::common

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace vuskcomp
+namespace vuskcomp::dsp
 {
 
 /** The fixed character of the unit. The last four fields are the defaults of the
@@ -575,4 +575,4 @@ private:
     PassBuffers pass;
 };
 
-} // namespace vuskcomp
+} // namespace vuskcomp::dsp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vuskcomp
+namespace vuskcomp::dsp
 {
 
 namespace
@@ -191,4 +191,4 @@ void HalfBandOversampler::processDown (float* const* output, int numChannels, in
     }
 }
 
-} // namespace vuskcomp
+} // namespace vuskcomp::dsp

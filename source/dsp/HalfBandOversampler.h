@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace vuskcomp
+namespace vuskcomp::dsp
 {
 
 /** 2x oversampling with two half-band FIR filters (odd length 4k - 1: every other tap is 0
@@ -71,4 +71,4 @@ private:
     std::vector<float> scratch; // the up filter's even outputs, before interleaving
 };
 
-} // namespace vuskcomp
+} // namespace vuskcomp::dsp

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vuskcomp
+namespace vuskcomp::dsp
 {
 
 void SampleDelay::prepare (int numChannels, int delaySamples, int maxBlockSize)
@@ -28,4 +28,4 @@ void SampleDelay::process (const float* const* input, float* const* output, int 
     }
 }
 
-} // namespace vuskcomp
+} // namespace vuskcomp::dsp

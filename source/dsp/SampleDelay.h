@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace vuskcomp
+namespace vuskcomp::dsp
 {
 
 /** Delays each channel by a whole number of samples. Each block is appended to a history of
@@ -27,4 +27,4 @@ private:
     std::vector<std::vector<float>> lines; // delay older samples, then the block
 };
 
-} // namespace vuskcomp
+} // namespace vuskcomp::dsp

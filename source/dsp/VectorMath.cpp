@@ -8,7 +8,7 @@
   #include <sleef.h>
 #endif
 
-namespace vuskcomp::vectormath
+namespace vuskcomp::dsp::vectormath
 {
 
 #if VUSKCOMP_HAVE_SLEEF
@@ -102,4 +102,4 @@ const Kernels& fastest() noexcept
     return chosen;
 }
 
-} // namespace vuskcomp::vectormath
+} // namespace vuskcomp::dsp::vectormath

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vuskcomp::vectormath
+namespace vuskcomp::dsp::vectormath
 {
 
 /** Ways the element-wise math can run. scalar is the C library, on every processor. sse2,
@@ -35,4 +35,4 @@ const Kernels& fastest() noexcept;
 /** The kernels of one path, or nullptr when this build or this processor lacks it. */
 const Kernels* kernelsFor (Path path) noexcept;
 
-} // namespace vuskcomp::vectormath
+} // namespace vuskcomp::dsp::vectormath

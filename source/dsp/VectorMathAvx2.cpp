@@ -1,10 +1,11 @@
 // Compiled with AVX2 and FMA; called only where the processor has them.
 #include "VectorMathLoop.h"
 
-namespace vuskcomp::vectormath::avx2
+namespace vuskcomp::dsp::vectormath::avx2
 {
+
 // SLEEF's 1.0-ulp functions, four doubles at a time.
 VUSKCOMP_ARRAY_FUNCTION (log10, Sleef_log10d4_u10avx2, 4, _mm256_loadu_pd, _mm256_storeu_pd)
 VUSKCOMP_ARRAY_FUNCTION (exp, Sleef_expd4_u10avx2, 4, _mm256_loadu_pd, _mm256_storeu_pd)
 VUSKCOMP_ARRAY_FUNCTION (tanh, Sleef_tanhd4_u10avx2, 4, _mm256_loadu_pd, _mm256_storeu_pd)
-} // namespace vuskcomp::vectormath::avx2
+} // namespace vuskcomp::dsp::vectormath::avx2

@@ -1,10 +1,11 @@
 // Compiled with AVX-512F; called only where the processor has it.
 #include "VectorMathLoop.h"
 
-namespace vuskcomp::vectormath::avx512
+namespace vuskcomp::dsp::vectormath::avx512
 {
+
 // SLEEF's 1.0-ulp functions, eight doubles at a time.
 VUSKCOMP_ARRAY_FUNCTION (log10, Sleef_log10d8_u10avx512f, 8, _mm512_loadu_pd, _mm512_storeu_pd)
 VUSKCOMP_ARRAY_FUNCTION (exp, Sleef_expd8_u10avx512f, 8, _mm512_loadu_pd, _mm512_storeu_pd)
 VUSKCOMP_ARRAY_FUNCTION (tanh, Sleef_tanhd8_u10avx512f, 8, _mm512_loadu_pd, _mm512_storeu_pd)
-} // namespace vuskcomp::vectormath::avx512
+} // namespace vuskcomp::dsp::vectormath::avx512

@@ -5,8 +5,9 @@
 /** Every text the faceplate shows, in one table: the captions of its controls with their
     tooltips, the titles of its sections, the header's lines, the meter's legends and the
     update status. The ratio buttons' captions are the ratio parameter's own choice names. */
-namespace captions
+namespace vuskcomp::gui::captions
 {
+
 /** A control's caption and the tooltip it shows on hover (empty: none). */
 struct ControlText
 {
@@ -53,4 +54,4 @@ inline constexpr const char* updateAvailable = "UPDATE AVAILABLE: v"; // followe
 inline constexpr const char* updateAvailableTooltip = "Clicca per scaricare."; // when the server sends no notes
 inline constexpr const char* upToDate = "UP TO DATE";
 inline constexpr const char* upToDateTooltip = "Stai usando l'ultima versione. Clicca per ricontrollare.";
-} // namespace captions
+} // namespace vuskcomp::gui::captions

@@ -8,8 +8,9 @@
     (rack ears, header, footer), the four section boxes, the controls inside each box and the
     painted parts. The editor places and paints from this table only; the tests read the same
     table to check that every control stays inside its box. */
-namespace editorlayout
+namespace vuskcomp::gui::editorlayout
 {
+
 constexpr int editorWidth = 960;
 constexpr int editorHeight = 420;
 
@@ -205,4 +206,4 @@ namespace rackEar
 {
 constexpr float screwInset = 34.0f;
 } // namespace rackEar
-} // namespace editorlayout
+} // namespace vuskcomp::gui::editorlayout

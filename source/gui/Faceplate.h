@@ -6,8 +6,9 @@
 
 /** The painted parts of the editor's faceplate, everything on it that is not a control.
     Each draws into the rectangle it is given, in the theme's colours. */
-namespace faceplate
+namespace vuskcomp::gui::faceplate
 {
+
 /** The dark panel over the whole editor, with a fine grain that is the same on every paint. */
 void paintPanel (juce::Graphics& g, int width, int height, const Theme& theme);
 
@@ -23,4 +24,4 @@ void paintSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::S
 
 /** The footer's rule and, on its left, the product line. */
 void paintFooter (juce::Graphics& g, juce::Rectangle<int> footer, const juce::String& productLine, const Theme& theme);
-} // namespace faceplate
+} // namespace vuskcomp::gui::faceplate

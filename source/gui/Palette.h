@@ -5,8 +5,9 @@
 /** Every colour the product draws with, by role. The four brand colours come first; the
     groups below them belong to one part each, so that a shade is changed in one place.
     Alpha variants (a colour "at" some opacity) are made where they are drawn. */
-namespace vuskcolour
+namespace vuskcomp::gui::colour
 {
+
 inline const juce::Colour blood { 0xFFB01020 };
 inline const juce::Colour bone { 0xFFE6E2D8 };
 inline const juce::Colour chrome { 0xFFB9BCC0 };
@@ -92,4 +93,4 @@ inline const juce::Colour curveGreen { 0xFF2CA02C };
 inline const juce::Colour curveOrange { 0xFFE08A00 };
 inline const juce::Colour curvePurple { 0xFF8E5CC2 };
 } // namespace plot
-} // namespace vuskcolour
+} // namespace vuskcomp::gui::colour

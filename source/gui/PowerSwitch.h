@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vuskcomp::gui
+{
+
 /** The round, illuminated IN switch: a red cap with a halo when on, a dark cap when off.
     Clicking and parameter binding are those of a plain toggle button. */
 class PowerSwitch final : public juce::ToggleButton
@@ -15,3 +18,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerSwitch)
 };
+
+} // namespace vuskcomp::gui

@@ -1,5 +1,8 @@
 #include "gui/StatusLink.h"
 
+namespace vuskcomp::gui
+{
+
 StatusLink::StatusLink()
     : juce::Button ("update status")
 {
@@ -23,3 +26,5 @@ void StatusLink::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
     g.setFont (juce::Font (juce::FontOptions (10.0f, juce::Font::bold)));
     g.drawText (text, getLocalBounds().toFloat(), juce::Justification::centredRight, true);
 }
+
+} // namespace vuskcomp::gui

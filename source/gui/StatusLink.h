@@ -5,6 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vuskcomp::gui
+{
+
 /** The clickable update status text in the editor's footer: right-aligned, no frame. */
 class StatusLink final : public juce::Button
 {
@@ -22,7 +25,9 @@ protected:
 
 private:
     juce::String text { captions::checkForUpdates };
-    juce::Colour colour { vuskcolour::dimChrome };
+    juce::Colour colour { colour::dimChrome };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLink)
 };
+
+} // namespace vuskcomp::gui

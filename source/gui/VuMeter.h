@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vuskcomp::gui
+{
+
 /** A backlit moving-needle VU meter. It draws the reading it was last given and has no
     ballistics of its own: the editor smooths the reading before handing it over. */
 class VuMeter final : public juce::Component
@@ -36,3 +39,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeter)
 };
+
+} // namespace vuskcomp::gui

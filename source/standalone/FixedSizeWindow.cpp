@@ -4,6 +4,9 @@
  #include "X11SizeHints.h"
 #endif
 
+namespace vuskcomp::standalone
+{
+
 namespace
 {
     // A foreign size is answered once the window system's events for it have arrived, so
@@ -86,3 +89,5 @@ void FixedSizeWindow::holdSizeHints()
     }
    #endif
 }
+
+} // namespace vuskcomp::standalone

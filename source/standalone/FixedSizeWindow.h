@@ -2,6 +2,9 @@
 
 #include "StandaloneIncludes.h"
 
+namespace vuskcomp::standalone
+{
+
 /** The Standalone application's window. The editor has one size, so the window keeps the size
     that holds it (plus the title bar) whatever a window manager asks: resize, maximise or a
     tiling layout. Window managers are told the window's one size (minimum = maximum); one
@@ -29,3 +32,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FixedSizeWindow)
 };
+
+} // namespace vuskcomp::standalone

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace vuskcomp::standalone
+{
+
 namespace
 {
     // Read by the signal handler: a lock-free atomic is safe to use there.
@@ -93,3 +96,5 @@ void QuitSignals::drainPipe()
 }
 
 #endif
+
+} // namespace vuskcomp::standalone

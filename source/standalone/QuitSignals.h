@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace vuskcomp::standalone
+{
+
 /** Turns SIGTERM, SIGINT and SIGHUP (log-out, `kill`, Ctrl-C, a closed terminal) into a call
     on the message thread, so that the application can save its settings and quit as if its
     window had been closed. The signal handler only writes the signal's number to a pipe (a
@@ -25,3 +28,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (QuitSignals)
 };
+
+} // namespace vuskcomp::standalone

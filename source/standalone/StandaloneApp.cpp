@@ -1,6 +1,9 @@
 #include "FixedSizeWindow.h"
 #include "QuitSignals.h"
 
+namespace vuskcomp::standalone
+{
+
 /** The Standalone application: JUCE's plug-in holder in a window of fixed size, with the same
     settings file as JUCE's default Standalone application, saved on every way out: the close
     button, the desktop's quit request, and SIGTERM, SIGINT or SIGHUP.
@@ -83,4 +86,6 @@ private:
     std::unique_ptr<FixedSizeWindow> mainWindow;
 };
 
-JUCE_CREATE_APPLICATION_DEFINE (VuskCompStandaloneApp)
+} // namespace vuskcomp::standalone
+
+JUCE_CREATE_APPLICATION_DEFINE (vuskcomp::standalone::VuskCompStandaloneApp)

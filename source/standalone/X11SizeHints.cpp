@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace vuskcomp::standalone
+{
+
 namespace
 {
     // One connection for the application's life; the hints are server-side properties, so a
@@ -30,3 +33,5 @@ void holdX11WindowSize (unsigned long windowId, int x, int y, int width, int hei
     XSetWMNormalHints (display, static_cast<Window> (windowId), &hints);
     XFlush (display);
 }
+
+} // namespace vuskcomp::standalone

@@ -6,8 +6,9 @@
 
 #include <cmath>
 
-namespace vuskstate
+namespace vuskcomp::state
 {
+
 namespace
 {
 const juce::Identifier paramType { "PARAM" };
@@ -164,7 +165,7 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
-    if (! isWithinLimits (text, (std::size_t) length) || ! vuskutf8::isWellFormed (text, (std::size_t) length))
+    if (! isWithinLimits (text, (std::size_t) length) || ! common::isWellFormed (text, (std::size_t) length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
@@ -198,4 +199,4 @@ std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProc
     const auto meterMode = takeMeterMode (tree);
     return Restored { tree, meterMode };
 }
-} // namespace vuskstate
+} // namespace vuskcomp::state

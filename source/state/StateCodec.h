@@ -8,8 +8,9 @@
     0x21324356, a 32-bit length, the text, a zero byte), with the meter mode as the root
     property "meterMode". Reading it is where outside data enters, so it is bounded and
     checked before anything parses it. */
-namespace vuskstate
+namespace vuskcomp::state
 {
+
 /** What a blob restores: the tree to install, and the meter mode it holds, if any
     (0 or 1; an unknown mode reads as 0). */
 struct Restored final
@@ -29,4 +30,4 @@ std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProc
 
 /** The values of the meter mode; anything else restores as the first. */
 inline constexpr int meterModeCount = 2;
-} // namespace vuskstate
+} // namespace vuskcomp::state

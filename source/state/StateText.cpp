@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vuskstate
+namespace vuskcomp::state
 {
+
 namespace
 {
 /** Reads the text once, front to back, the way JUCE's XML parser walks it, keeping only
@@ -217,4 +218,4 @@ bool isWithinLimits (const char* text, std::size_t numBytes) noexcept
 {
     return text != nullptr && numBytes <= maxTextBytes && Scan (text, numBytes).run();
 }
-} // namespace vuskstate
+} // namespace vuskcomp::state

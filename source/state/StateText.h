@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-namespace vuskstate
+namespace vuskcomp::state
 {
+
 /** The most XML text a state may hold. A state of this plug-in is about 400 bytes; the
     rest is room for what other versions may add. */
 inline constexpr std::size_t maxTextBytes = 64 * 1024;
@@ -21,4 +22,4 @@ inline constexpr int maxDepth = 2;
     anything but a name and quoted attributes. What it accepts, the parser cannot nest
     deeper than the pass counted. */
 bool isWithinLimits (const char* text, std::size_t numBytes) noexcept;
-} // namespace vuskstate
+} // namespace vuskcomp::state

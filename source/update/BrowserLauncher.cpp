@@ -1,7 +1,8 @@
 #include "update/BrowserLauncher.h"
 
-namespace browserlauncher
+namespace vuskcomp::update::browserlauncher
 {
+
 bool open (const juce::String& address)
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -14,4 +15,4 @@ bool open (const juce::String& address)
     return juce::URL (address).launchInDefaultBrowser();
    #endif
 }
-} // namespace browserlauncher
+} // namespace vuskcomp::update::browserlauncher

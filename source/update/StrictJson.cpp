@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-namespace strictjson
+namespace vuskcomp::update::strictjson
 {
+
 namespace
 {
 /** Walks the text once. Levels are remembered as one bit each (object or array), which is
@@ -245,4 +246,4 @@ bool isWithinLimits (const char* text, std::size_t numBytes, const Limits& limit
 {
     return text != nullptr && Scanner (text, numBytes, limits).scan();
 }
-} // namespace strictjson
+} // namespace vuskcomp::update::strictjson

@@ -8,8 +8,9 @@
     (one value, double-quoted strings without raw control characters, standard escapes and
     numbers, nothing but white space after the value), so both readers agree on every token,
     and it is within the limits below. The scan itself keeps no stack. */
-namespace strictjson
+namespace vuskcomp::update::strictjson
 {
+
 struct Limits
 {
     /** Levels of objects and arrays: the outermost object is level 1. */
@@ -23,4 +24,4 @@ struct Limits
 /** True when the text (UTF-8, not necessarily terminated) is exactly one strict JSON value
     that stays within the limits. */
 bool isWithinLimits (const char* text, std::size_t numBytes, const Limits& limits) noexcept;
-} // namespace strictjson
+} // namespace vuskcomp::update::strictjson

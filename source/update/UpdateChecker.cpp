@@ -7,6 +7,9 @@
 #include <limits>
 #include <optional>
 
+namespace vuskcomp::update
+{
+
 namespace
 {
 constexpr auto versionFilePath = "/plugins/versioni/vusk-comp-rivov.json";
@@ -240,7 +243,7 @@ UpdateChecker::Result UpdateChecker::parseResponseBytes (const void* data, size_
     // their input (the reader recurses once per level of nesting).
     constexpr strictjson::Limits limits { maxNestingDepth, 16, 9 };
 
-    if (numBytes == 0 || numBytes > (size_t) maxBodyBytes || ! vuskutf8::isWellFormed (text, numBytes)
+    if (numBytes == 0 || numBytes > (size_t) maxBodyBytes || ! common::isWellFormed (text, numBytes)
         || ! strictjson::isWithinLimits (text, numBytes, limits))
         return failure();
 
@@ -310,3 +313,5 @@ bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)
 
     return true;
 }
+
+} // namespace vuskcomp::update

@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 
+namespace vuskcomp::update
+{
+
 /** Asks the update server, on a thread of its own, whether a newer version exists, and
     posts one Result to the message thread per run.
 
@@ -106,3 +109,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };
+
+} // namespace vuskcomp::update

@@ -16,10 +16,10 @@
 // its meaning.
 namespace
 {
-using vuskcomp::Compressor;
-using vuskcomp::Params;
-using vuskcomp::reference::ReferenceCompressor;
-using vuskcomp::vectormath::Path;
+using vuskcomp::dsp::Compressor;
+using vuskcomp::dsp::Params;
+using vuskcomp::dsp::reference::ReferenceCompressor;
+using vuskcomp::dsp::vectormath::Path;
 
 constexpr double relativeTolerance = 1.0e-6;
 constexpr double absoluteFloor = 1.0e-9;
@@ -112,7 +112,7 @@ class ReferenceComparisonTest : public testing::TestWithParam<std::tuple<Scenari
 TEST_P (ReferenceComparisonTest, EverySampleMatchesThePlainAlgorithm)
 {
     const auto& [scenario, path] = GetParam();
-    const auto* kernels = vuskcomp::vectormath::kernelsFor (path);
+    const auto* kernels = vuskcomp::dsp::vectormath::kernelsFor (path);
     if (kernels == nullptr)
         GTEST_SKIP() << "this build or this processor has no " << nameOf (path) << " path";
 

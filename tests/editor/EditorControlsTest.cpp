@@ -20,7 +20,7 @@ struct GestureCounter final : public juce::AudioProcessorListener
     juce::Array<int> begins, ends;
 };
 
-int litRatioIndex (VuskCompAudioProcessorEditor& e)
+int litRatioIndex (vuskcomp::VuskCompAudioProcessorEditor& e)
 {
     int lit = -1;
     auto& buttons = Access::ratioButtons (e);
@@ -36,7 +36,7 @@ int litRatioIndex (VuskCompAudioProcessorEditor& e)
     return lit;
 }
 
-int parameterIndex (VuskCompAudioProcessor& p, const juce::String& id)
+int parameterIndex (vuskcomp::VuskCompAudioProcessor& p, const juce::String& id)
 {
     return p.apvts.getParameter (id)->getParameterIndex();
 }
@@ -45,7 +45,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
 {
     struct Case
     {
-        VuskCompAudioProcessorEditor::Knob& knob;
+        vuskcomp::VuskCompAudioProcessorEditor::Knob& knob;
         const char* paramID;
         const char* caption;
         float captionHeight;
@@ -71,7 +71,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
         EXPECT_TRUE (slider.isTextBoxEditable());
         EXPECT_EQ (slider.getTextBoxWidth(), 80);
         EXPECT_EQ (slider.getTextBoxHeight(), 16);
-        EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), vuskcolour::dimChrome);
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), vuskcomp::gui::colour::dimChrome);
 
         // The value box takes its look from the editor's theme: dim text, no outline, no fill.
         auto* valueBox = [&slider]() -> juce::Label*
@@ -82,7 +82,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
             return nullptr;
         }();
         ASSERT_NE (valueBox, nullptr);
-        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), vuskcolour::dimChrome);
+        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), vuskcomp::gui::colour::dimChrome);
         EXPECT_TRUE (valueBox->findColour (juce::Label::outlineColourId).isTransparent());
         EXPECT_TRUE (valueBox->findColour (juce::Label::backgroundColourId).isTransparent());
 
@@ -96,7 +96,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
         EXPECT_FLOAT_EQ (c.knob.label.getFont().getHeight(), c.captionHeight);
         EXPECT_TRUE (c.knob.label.getFont().isBold());
         EXPECT_EQ (c.knob.label.getJustificationType(), juce::Justification::centred);
-        EXPECT_EQ (c.knob.label.findColour (juce::Label::textColourId), vuskcolour::bone);
+        EXPECT_EQ (c.knob.label.findColour (juce::Label::textColourId), vuskcomp::gui::colour::bone);
 
         // The attachment gives the knob the parameter's range, value and texts.
         const auto range = parameter.getNormalisableRange();
@@ -117,7 +117,7 @@ TEST_F (EditorTest, NewInstanceOpensAtTheDefaults)
     EXPECT_TRUE (Access::powerSwitch (*editor).getToggleState());
     EXPECT_TRUE (Access::grButton (*editor).getToggleState());
     EXPECT_FALSE (Access::outButton (*editor).getToggleState());
-    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::gainReduction);
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), vuskcomp::gui::VuMeter::gainReduction);
 
     EXPECT_EQ (Access::powerLabel (*editor).getText(), "IN");
     EXPECT_FLOAT_EQ (Access::powerLabel (*editor).getFont().getHeight(), 9.5f);
@@ -205,18 +205,18 @@ TEST_F (EditorTest, AfterAnyModeClickExactlyOneModeButtonIsLit)
     auto& gr = Access::grButton (*editor);
     auto& out = Access::outButton (*editor);
 
-    const std::pair<juce::Button*, VuMeter::Mode> clicks[] = { { &gr, VuMeter::gainReduction },
-                                                               { &out, VuMeter::outputLevel },
-                                                               { &out, VuMeter::outputLevel },
-                                                               { &gr, VuMeter::gainReduction },
-                                                               { &gr, VuMeter::gainReduction },
-                                                               { &out, VuMeter::outputLevel } };
+    const std::pair<juce::Button*, vuskcomp::gui::VuMeter::Mode> clicks[] = { { &gr, vuskcomp::gui::VuMeter::gainReduction },
+                                                               { &out, vuskcomp::gui::VuMeter::outputLevel },
+                                                               { &out, vuskcomp::gui::VuMeter::outputLevel },
+                                                               { &gr, vuskcomp::gui::VuMeter::gainReduction },
+                                                               { &gr, vuskcomp::gui::VuMeter::gainReduction },
+                                                               { &out, vuskcomp::gui::VuMeter::outputLevel } };
 
     for (const auto& [button, mode] : clicks)
     {
         click (*button);
-        EXPECT_EQ (gr.getToggleState(), mode == VuMeter::gainReduction);
-        EXPECT_EQ (out.getToggleState(), mode == VuMeter::outputLevel);
+        EXPECT_EQ (gr.getToggleState(), mode == vuskcomp::gui::VuMeter::gainReduction);
+        EXPECT_EQ (out.getToggleState(), mode == vuskcomp::gui::VuMeter::outputLevel);
         EXPECT_EQ (Access::vuMeter (*editor).getMode(), mode);
         EXPECT_EQ (processor->getMeterMode(), (int) mode);
     }
@@ -229,7 +229,7 @@ TEST_F (EditorTest, MeterModeSurvivesReopeningAndTravelsWithTheState)
     openEditor();
     EXPECT_TRUE (Access::outButton (*editor).getToggleState());
     EXPECT_FALSE (Access::grButton (*editor).getToggleState());
-    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::outputLevel);
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), vuskcomp::gui::VuMeter::outputLevel);
 
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
@@ -238,16 +238,16 @@ TEST_F (EditorTest, MeterModeSurvivesReopeningAndTravelsWithTheState)
     auto restored = testhelpers::makePrepared();
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
     {
-        VuskCompAudioProcessorEditor other (*restored, environment());
+        vuskcomp::VuskCompAudioProcessorEditor other (*restored, environment());
         EXPECT_TRUE (Access::outButton (other).getToggleState());
-        EXPECT_EQ (Access::vuMeter (other).getMode(), VuMeter::outputLevel);
+        EXPECT_EQ (Access::vuMeter (other).getMode(), vuskcomp::gui::VuMeter::outputLevel);
 
         click (Access::grButton (other));
     }
 
     // And back: the GR choice is what the next editor of that instance opens with.
-    VuskCompAudioProcessorEditor reopened (*restored, environment());
+    vuskcomp::VuskCompAudioProcessorEditor reopened (*restored, environment());
     EXPECT_TRUE (Access::grButton (reopened).getToggleState());
-    EXPECT_EQ (Access::vuMeter (reopened).getMode(), VuMeter::gainReduction);
+    EXPECT_EQ (Access::vuMeter (reopened).getMode(), vuskcomp::gui::VuMeter::gainReduction);
 }
 } // namespace

@@ -15,7 +15,7 @@ using editortest::EditorTest;
 using Rect = juce::Rectangle<int>;
 
 /** Where every control sits at 960 x 420. */
-std::map<juce::Component*, Rect> expectedChildBounds (VuskCompAudioProcessorEditor& e)
+std::map<juce::Component*, Rect> expectedChildBounds (vuskcomp::VuskCompAudioProcessorEditor& e)
 {
     std::map<juce::Component*, Rect> expected {
         { &Access::inputKnob (e).label, { 58, 122, 143, 14 } },
@@ -48,7 +48,7 @@ std::map<juce::Component*, Rect> expectedChildBounds (VuskCompAudioProcessorEdit
     return expected;
 }
 
-void expectLayout (VuskCompAudioProcessorEditor& e)
+void expectLayout (vuskcomp::VuskCompAudioProcessorEditor& e)
 {
     EXPECT_EQ (Access::leftEar (e), Rect (0, 0, 26, 420));
     EXPECT_EQ (Access::rightEar (e), Rect (934, 0, 26, 420));
@@ -113,7 +113,7 @@ TEST_F (EditorTest, LayingOutAgainChangesNothing)
 // another control or off the editor is caught even when the pinned rectangles above are
 // changed to match.
 
-namespace layout = editorlayout;
+namespace layout = vuskcomp::gui::editorlayout;
 
 /** A control of the editor and the part of the faceplate it must lie in. */
 struct Placement
@@ -123,7 +123,7 @@ struct Placement
     Rect area;
 };
 
-std::vector<Placement> placements (VuskCompAudioProcessorEditor& e)
+std::vector<Placement> placements (vuskcomp::VuskCompAudioProcessorEditor& e)
 {
     const auto frame = layout::frameFor (e.getLocalBounds());
     const auto boxes = layout::sectionBoxes (frame.body);
@@ -206,8 +206,8 @@ TEST_F (EditorTest, FaceplatePartsTileTheEditorWithoutOverlap)
     ASSERT_EQ (Access::sections (*editor).size(), boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i)
     {
-        parts.push_back ({ captions::sectionTitles[i], boxes[i] });
-        EXPECT_TRUE (frame.body.contains (boxes[i])) << captions::sectionTitles[i];
+        parts.push_back ({ vuskcomp::gui::captions::sectionTitles[i], boxes[i] });
+        EXPECT_TRUE (frame.body.contains (boxes[i])) << vuskcomp::gui::captions::sectionTitles[i];
         EXPECT_EQ (Access::sections (*editor)[i].area, boxes[i]) << "the editor paints the table's box";
     }
 

@@ -56,7 +56,7 @@ using editortest::pumpMessagesFor;
 class AudioThread
 {
 public:
-    explicit AudioThread (VuskCompAudioProcessor& p)
+    explicit AudioThread (vuskcomp::VuskCompAudioProcessor& p)
         : thread ([this, &p]
                   {
                       auto block = testhelpers::noise (2, 512, 0.8f);
@@ -84,7 +84,7 @@ private:
 };
 
 /** Opens the editor the way a host does, lets it run its timer and async updates, closes it. */
-void openAndClose (VuskCompAudioProcessor& processor, int openForMs)
+void openAndClose (vuskcomp::VuskCompAudioProcessor& processor, int openForMs)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -112,7 +112,7 @@ TEST (EditorLifetime, OpeningAndClosingWhileAudioRunsLeaksNothing)
     const auto before = liveBlocks.load();
     long long oneEditor = 0;
     {
-        auto editor = std::make_unique<VuskCompAudioProcessorEditor> (*processor);
+        auto editor = std::make_unique<vuskcomp::VuskCompAudioProcessorEditor> (*processor);
         oneEditor = liveBlocks.load() - before;
     }
 

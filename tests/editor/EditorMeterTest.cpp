@@ -22,7 +22,7 @@ struct Feeds
 struct BallisticsCase
 {
     const char* name;
-    VuMeter::Mode mode;
+    vuskcomp::gui::VuMeter::Mode mode;
     Feeds feeds;
     int ticks;
     float expectedMeterValue; // the smoothed, unclamped reading
@@ -33,9 +33,9 @@ struct BallisticsCase
 class MeterBallistics : public EditorTest
 {
 protected:
-    void selectMode (VuMeter::Mode mode)
+    void selectMode (vuskcomp::gui::VuMeter::Mode mode)
     {
-        click (mode == VuMeter::gainReduction ? Access::grButton (*editor) : Access::outButton (*editor));
+        click (mode == vuskcomp::gui::VuMeter::gainReduction ? Access::grButton (*editor) : Access::outButton (*editor));
     }
 
     void tick (Feeds feeds)
@@ -61,16 +61,16 @@ TEST_F (MeterBallistics, ReadingsFollowTheirTargets)
 
     const BallisticsCase cases[] = {
         // First steps show the per-tick coefficients.
-        { "reduction falls 55 % per tick", VuMeter::gainReduction, { 10.0f, 0.0f }, 1, -5.5f, -5.5f, 1e-5f },
-        { "output moves 12 % per tick", VuMeter::outputLevel, { 0.0f, vuZeroPower }, 1, -21.12f, -21.12f, 1e-3f },
+        { "reduction falls 55 % per tick", vuskcomp::gui::VuMeter::gainReduction, { 10.0f, 0.0f }, 1, -5.5f, -5.5f, 1e-5f },
+        { "output moves 12 % per tick", vuskcomp::gui::VuMeter::outputLevel, { 0.0f, vuZeroPower }, 1, -21.12f, -21.12f, 1e-3f },
         // Settled readings.
-        { "30 dB of reduction pins the meter at -24", VuMeter::gainReduction, { 30.0f, 0.0f }, 60, -30.0f, -24.0f, 1e-3f },
-        { "silence rests at the bottom", VuMeter::outputLevel, { 0.0f, 0.0f }, 100, -24.0f, -24.0f, 0.0f },
-        { "-18 dBFS mean square reads 0 VU", VuMeter::outputLevel, { 0.0f, vuZeroPower }, 200, 0.0f, 0.0f, 1e-3f },
-        { "full-scale sine pins the meter at +4", VuMeter::outputLevel, { 0.0f, 0.5f }, 200, 14.9897f, 4.0f, 1e-3f },
+        { "30 dB of reduction pins the meter at -24", vuskcomp::gui::VuMeter::gainReduction, { 30.0f, 0.0f }, 60, -30.0f, -24.0f, 1e-3f },
+        { "silence rests at the bottom", vuskcomp::gui::VuMeter::outputLevel, { 0.0f, 0.0f }, 100, -24.0f, -24.0f, 0.0f },
+        { "-18 dBFS mean square reads 0 VU", vuskcomp::gui::VuMeter::outputLevel, { 0.0f, vuZeroPower }, 200, 0.0f, 0.0f, 1e-3f },
+        { "full-scale sine pins the meter at +4", vuskcomp::gui::VuMeter::outputLevel, { 0.0f, 0.5f }, 200, 14.9897f, 4.0f, 1e-3f },
         // Output mode ignores the reduction feed, reduction mode the power feed.
-        { "output mode ignores reduction", VuMeter::outputLevel, { 12.0f, 0.0f }, 20, -24.0f, -24.0f, 0.0f },
-        { "reduction mode ignores power", VuMeter::gainReduction, { 0.0f, 0.5f }, 20, 0.0f, 0.0f, 0.0f },
+        { "output mode ignores reduction", vuskcomp::gui::VuMeter::outputLevel, { 12.0f, 0.0f }, 20, -24.0f, -24.0f, 0.0f },
+        { "reduction mode ignores power", vuskcomp::gui::VuMeter::gainReduction, { 0.0f, 0.5f }, 20, 0.0f, 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -88,7 +88,7 @@ TEST_F (MeterBallistics, ReadingsFollowTheirTargets)
 
 TEST_F (MeterBallistics, ReductionRecoversSlowlyAndSnapsToZero)
 {
-    selectMode (VuMeter::gainReduction);
+    selectMode (vuskcomp::gui::VuMeter::gainReduction);
     ticks ({ 10.0f, 0.0f }, 40);
     ASSERT_NEAR (meterValue(), -10.0f, 1e-3f);
 
@@ -111,18 +111,18 @@ TEST_F (MeterBallistics, ReductionRecoversSlowlyAndSnapsToZero)
 
 TEST_F (MeterBallistics, SwitchingModeRestartsFromTheRestPosition)
 {
-    selectMode (VuMeter::gainReduction);
+    selectMode (vuskcomp::gui::VuMeter::gainReduction);
     ticks ({ 10.0f, 0.0f }, 5);
     ASSERT_LT (meterValue(), -5.0f);
 
-    selectMode (VuMeter::outputLevel);
+    selectMode (vuskcomp::gui::VuMeter::outputLevel);
     EXPECT_EQ (meterValue(), -24.0f);
     ticks ({ 0.0f, 0.5f }, 5);
 
-    selectMode (VuMeter::outputLevel); // the same mode still resets
+    selectMode (vuskcomp::gui::VuMeter::outputLevel); // the same mode still resets
     EXPECT_EQ (meterValue(), -24.0f);
 
-    selectMode (VuMeter::gainReduction);
+    selectMode (vuskcomp::gui::VuMeter::gainReduction);
     EXPECT_EQ (meterValue(), 0.0f);
 }
 
@@ -148,20 +148,20 @@ TEST_F (MeterBallistics, AStoredModeIsValidatedAndFollowed)
         return blob;
     };
 
-    selectMode (VuMeter::outputLevel);
+    selectMode (vuskcomp::gui::VuMeter::outputLevel);
     closeEditor();
     const auto unknown = stateWithMode ("7");
     processor->setStateInformation (unknown.getData(), (int) unknown.getSize());
     openEditor();
     EXPECT_TRUE (Access::grButton (*editor).getToggleState());
     EXPECT_FALSE (Access::outButton (*editor).getToggleState());
-    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::gainReduction);
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), vuskcomp::gui::VuMeter::gainReduction);
 
     // A state restored while the editor is open shows from the next tick, without a click.
     const auto output = stateWithMode ("1");
     processor->setStateInformation (output.getData(), (int) output.getSize());
     tick ({});
-    EXPECT_EQ (Access::vuMeter (*editor).getMode(), VuMeter::outputLevel);
+    EXPECT_EQ (Access::vuMeter (*editor).getMode(), vuskcomp::gui::VuMeter::outputLevel);
     EXPECT_TRUE (Access::outButton (*editor).getToggleState());
     EXPECT_FALSE (Access::grButton (*editor).getToggleState());
     EXPECT_NEAR (meterValue(), -24.0f, 1e-3f) << "the reading restarts from the rest of the new mode";
@@ -169,11 +169,11 @@ TEST_F (MeterBallistics, AStoredModeIsValidatedAndFollowed)
 
 TEST_F (MeterBallistics, AnOverflowingFeedDoesNotJamTheNeedle)
 {
-    const std::pair<VuMeter::Mode, Feeds> overflows[] = {
-        { VuMeter::outputLevel, { 0.0f, std::numeric_limits<float>::infinity() } },
-        { VuMeter::outputLevel, { 0.0f, std::numeric_limits<float>::quiet_NaN() } },
-        { VuMeter::gainReduction, { std::numeric_limits<float>::infinity(), 0.0f } },
-        { VuMeter::gainReduction, { std::numeric_limits<float>::quiet_NaN(), 0.0f } },
+    const std::pair<vuskcomp::gui::VuMeter::Mode, Feeds> overflows[] = {
+        { vuskcomp::gui::VuMeter::outputLevel, { 0.0f, std::numeric_limits<float>::infinity() } },
+        { vuskcomp::gui::VuMeter::outputLevel, { 0.0f, std::numeric_limits<float>::quiet_NaN() } },
+        { vuskcomp::gui::VuMeter::gainReduction, { std::numeric_limits<float>::infinity(), 0.0f } },
+        { vuskcomp::gui::VuMeter::gainReduction, { std::numeric_limits<float>::quiet_NaN(), 0.0f } },
     };
 
     for (const auto& [mode, feeds] : overflows)

@@ -20,7 +20,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 /** Reaches the editor's private members from the tests. */
 struct EditorTestAccess
 {
-    using Editor = VuskCompAudioProcessorEditor;
+    using Editor = vuskcomp::VuskCompAudioProcessorEditor;
 
     static Editor::Knob& inputKnob (Editor& e) { return e.inputKnob; }
     static Editor::Knob& outputKnob (Editor& e) { return e.outputKnob; }
@@ -29,9 +29,9 @@ struct EditorTestAccess
     static Editor::Knob& mixKnob (Editor& e) { return e.mixKnob; }
     static juce::OwnedArray<juce::ToggleButton>& ratioButtons (Editor& e) { return e.ratioButtons; }
     static juce::ToggleButton& trimButton (Editor& e) { return e.trimButton; }
-    static PowerSwitch& powerSwitch (Editor& e) { return e.powerSwitch; }
+    static vuskcomp::gui::PowerSwitch& powerSwitch (Editor& e) { return e.powerSwitch; }
     static juce::Label& powerLabel (Editor& e) { return e.powerLabel; }
-    static VuMeter& vuMeter (Editor& e) { return e.vuMeter; }
+    static vuskcomp::gui::VuMeter& vuMeter (Editor& e) { return e.vuMeter; }
     static juce::ToggleButton& grButton (Editor& e) { return e.grButton; }
     static juce::ToggleButton& outButton (Editor& e) { return e.outButton; }
     static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
@@ -42,9 +42,9 @@ struct EditorTestAccess
     static juce::Rectangle<int> rightEar (const Editor& e) { return e.rightEar; }
     static juce::Rectangle<int> headerArea (const Editor& e) { return e.headerArea; }
     static juce::Rectangle<int> footerArea (const Editor& e) { return e.footerArea; }
-    static UpdateChecker& updateChecker (Editor& e) { return e.updateChecker; }
-    static UpdateChecker::Result& lastUpdateResult (Editor& e) { return e.lastUpdateResult; }
-    static StatusLink& statusLink (Editor& e) { return e.statusLink; }
+    static vuskcomp::update::UpdateChecker& updateChecker (Editor& e) { return e.updateChecker; }
+    static vuskcomp::update::UpdateChecker::Result& lastUpdateResult (Editor& e) { return e.lastUpdateResult; }
+    static vuskcomp::gui::StatusLink& statusLink (Editor& e) { return e.statusLink; }
     static juce::ToggleButton& autoCheckButton (Editor& e) { return e.autoCheckButton; }
     static std::function<void (const juce::String&)>& openUrl (Editor& e) { return e.openUrl; }
     static std::function<bool()>& startCheckerThread (Editor& e) { return e.startCheckerThread; }
@@ -133,7 +133,7 @@ public:
 
     /** An editor environment on this file. Unless a test names a server of its own, the
         version file address is a port on this machine where nothing should answer. */
-    VuskCompAudioProcessorEditor::Environment environment (juce::URL versionFileUrl = juce::URL ("http://127.0.0.1:9/")) const
+    vuskcomp::VuskCompAudioProcessorEditor::Environment environment (juce::URL versionFileUrl = juce::URL ("http://127.0.0.1:9/")) const
     {
         return { getFile(), std::move (versionFileUrl) };
     }
@@ -181,7 +181,7 @@ private:
     nothing written, if that file would not lie inside the private home. */
 [[nodiscard]] inline bool switchOffAutoCheckIn (const ScopedPrivateHome& home)
 {
-    const auto file = VuskCompAudioProcessorEditor::settingsOptions().getDefaultFile();
+    const auto file = vuskcomp::VuskCompAudioProcessorEditor::settingsOptions().getDefaultFile();
     if (! file.isAChildOf (home.getFolder()))
     {
         ADD_FAILURE() << "the per-user settings file is outside the private home: " << file.getFullPathName();
@@ -202,9 +202,9 @@ protected:
         openEditor();
     }
 
-    void openEditor() { editor = std::make_unique<VuskCompAudioProcessorEditor> (*processor, environment()); }
+    void openEditor() { editor = std::make_unique<vuskcomp::VuskCompAudioProcessorEditor> (*processor, environment()); }
     void closeEditor() { editor.reset(); }
-    VuskCompAudioProcessorEditor::Environment environment() const { return testSettings.environment(); }
+    vuskcomp::VuskCompAudioProcessorEditor::Environment environment() const { return testSettings.environment(); }
 
     void TearDown() override
     {
@@ -212,8 +212,8 @@ protected:
         pumpMessages();
     }
 
-    std::unique_ptr<VuskCompAudioProcessor> processor = testhelpers::makePrepared();
+    std::unique_ptr<vuskcomp::VuskCompAudioProcessor> processor = testhelpers::makePrepared();
     TestSettings testSettings;
-    std::unique_ptr<VuskCompAudioProcessorEditor> editor;
+    std::unique_ptr<vuskcomp::VuskCompAudioProcessorEditor> editor;
 };
 } // namespace editortest

@@ -9,14 +9,14 @@
 namespace
 {
 using Access = EditorTestAccess;
-using Editor = VuskCompAudioProcessorEditor;
+using Editor = vuskcomp::VuskCompAudioProcessorEditor;
 using Mode = LocalHttpServer::Mode;
 using editortest::click;
 using editortest::pumpMessagesFor;
 using editortest::pumpUntil;
 
-const juce::uint32 dim = Theme().textDim.getARGB();
-const juce::uint32 blood = vuskcolour::blood.getARGB();
+const juce::uint32 dim = vuskcomp::gui::Theme().textDim.getARGB();
+const juce::uint32 blood = vuskcomp::gui::colour::blood.getARGB();
 const juce::String upToDateTip { "Stai usando l'ultima versione. Clicca per ricontrollare." };
 const juce::String failedTip { "Non sono riuscito a contattare il server degli aggiornamenti. Clicca per riprovare." };
 const juce::String upToDateBody { R"({"version": "1.0.0", "notes": "", "url": ""})" };
@@ -42,7 +42,7 @@ protected:
         editortest::pumpMessages();
     }
 
-    StatusLink& link() { return Access::statusLink (*editor); }
+    vuskcomp::gui::StatusLink& link() { return Access::statusLink (*editor); }
     juce::String statusText() { return link().getStatusText(); }
     juce::uint32 statusArgb() { return link().getStatusColour().getARGB(); }
     juce::String pagesOpened() const { return openedPages.joinIntoString (" | "); }
@@ -53,7 +53,7 @@ protected:
         return pumpUntil ([this] { return statusText() != "CHECKING..."; }, resultTimeoutMs);
     }
 
-    std::unique_ptr<VuskCompAudioProcessor> processor = testhelpers::makePrepared();
+    std::unique_ptr<vuskcomp::VuskCompAudioProcessor> processor = testhelpers::makePrepared();
     editortest::TestSettings settings;
     std::unique_ptr<Editor> editor;
     juce::StringArray openedPages;
@@ -174,11 +174,11 @@ TEST_F (EditorUpdateTest, EachResultShowsItsStatusAndItsClick)
         { "update with notes", Mode::answer, R"({"version": "1.1.0", "notes": "Release piu' morbido.", "url": "https://updates.vusk-audio.example/dl/zara?v=1.1.0"})",
           "UPDATE AVAILABLE: v1.1.0", blood, "Release piu' morbido.", "https://updates.vusk-audio.example/dl/zara?v=1.1.0" },
         { "update with a url elsewhere", Mode::answer, R"({"version": "1.1.0", "notes": "", "url": "https://dl.example.test/zara"})",
-          "UPDATE AVAILABLE: v1.1.0", blood, "Clicca per scaricare.", UpdateChecker::downloadPageUrl() },
+          "UPDATE AVAILABLE: v1.1.0", blood, "Clicca per scaricare.", vuskcomp::update::UpdateChecker::downloadPageUrl() },
         { "update without notes or url", Mode::answer, R"({"version": "2"})",
-          "UPDATE AVAILABLE: v2", blood, "Clicca per scaricare.", UpdateChecker::downloadPageUrl() },
+          "UPDATE AVAILABLE: v2", blood, "Clicca per scaricare.", vuskcomp::update::UpdateChecker::downloadPageUrl() },
         { "leading letter", Mode::answer, R"({"version": "V1.0.1", "notes": ""})",
-          "UPDATE AVAILABLE: vV1.0.1", blood, "Clicca per scaricare.", UpdateChecker::downloadPageUrl() },
+          "UPDATE AVAILABLE: vV1.0.1", blood, "Clicca per scaricare.", vuskcomp::update::UpdateChecker::downloadPageUrl() },
         { "not json", Mode::answer, "<html><body>Not found</body></html>",
           "CHECK FAILED - RETRY", dim, failedTip, {} },
         { "refused", Mode::refuse, "",
@@ -237,7 +237,7 @@ TEST_F (EditorUpdateTest, TheBrowserOnlyEverGetsAWebAddress)
 
     // The result is set by hand here, past the checker's own vetting: the editor checks
     // again before anything reaches the browser.
-    const auto page = UpdateChecker::downloadPageUrl();
+    const auto page = vuskcomp::update::UpdateChecker::downloadPageUrl();
     const juce::String own { "https://updates.vusk-audio.example/dl/zara-1.1.0?os=linux&arch=x64" };
     const Case cases[] = {
         { true, own, own },

@@ -23,14 +23,14 @@ void require (bool condition)
         std::abort();
 }
 
-juce::MemoryBlock save (VuskCompAudioProcessor& processor)
+juce::MemoryBlock save (vuskcomp::VuskCompAudioProcessor& processor)
 {
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
     return blob;
 }
 
-void restore (VuskCompAudioProcessor& processor, const juce::MemoryBlock& blob)
+void restore (vuskcomp::VuskCompAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
 }
@@ -44,7 +44,7 @@ struct Instances
         defaults = save (restored);
     }
 
-    VuskCompAudioProcessor restored, copy;
+    vuskcomp::VuskCompAudioProcessor restored, copy;
     juce::MemoryBlock defaults;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
@@ -52,7 +52,7 @@ struct Instances
 
 Instances* instances = nullptr;
 
-void requireSaneParameters (VuskCompAudioProcessor& processor)
+void requireSaneParameters (vuskcomp::VuskCompAudioProcessor& processor)
 {
     for (auto* parameter : processor.getParameters())
     {
@@ -98,11 +98,11 @@ void requireScanHoldsForParser (const std::uint8_t* data, std::size_t size)
 
     const auto* text = reinterpret_cast<const char*> (data) + 8;
     const auto length = size - 8;
-    if (! vuskstate::isWithinLimits (text, length) || ! vuskutf8::isWellFormed (text, length))
+    if (! vuskcomp::state::isWithinLimits (text, length) || ! vuskcomp::common::isWellFormed (text, length))
         return;
 
     if (const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length)))
-        require (elementDepth (*xml) <= vuskstate::maxDepth);
+        require (elementDepth (*xml) <= vuskcomp::state::maxDepth);
 }
 } // namespace
 

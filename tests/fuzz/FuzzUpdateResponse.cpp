@@ -17,14 +17,14 @@ void require (bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto result = UpdateChecker::parseResponseBytes (data, size, "1.0.0");
+    const auto result = vuskcomp::update::UpdateChecker::parseResponseBytes (data, size, "1.0.0");
     require (! (result.failed && result.updateAvailable));
     require (result.failed || result.version.isNotEmpty());
-    require (UpdateChecker::isSafeDownloadUrl (result.url));
-    require (result.version.length() <= UpdateChecker::maxVersionChars);
-    require (result.notes.length() <= UpdateChecker::maxNotesChars);
+    require (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (result.url));
+    require (result.version.length() <= vuskcomp::update::UpdateChecker::maxVersionChars);
+    require (result.notes.length() <= vuskcomp::update::UpdateChecker::maxNotesChars);
 
-    if (! vuskutf8::isWellFormed (reinterpret_cast<const char*> (data), size))
+    if (! vuskcomp::common::isWellFormed (reinterpret_cast<const char*> (data), size))
         return 0;
 
     // The comparison is a strict order: never both ways, never against itself.
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto split = text.indexOfChar ('\n');
     const auto a = split < 0 ? text : text.substring (0, split);
     const auto b = split < 0 ? juce::String ("1.0.0") : text.substring (split + 1);
-    require (! (UpdateChecker::isNewer (a, b) && UpdateChecker::isNewer (b, a)));
-    require (! UpdateChecker::isNewer (a, a));
+    require (! (vuskcomp::update::UpdateChecker::isNewer (a, b) && vuskcomp::update::UpdateChecker::isNewer (b, a)));
+    require (! vuskcomp::update::UpdateChecker::isNewer (a, a));
     return 0;
 }

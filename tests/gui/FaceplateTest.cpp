@@ -20,24 +20,24 @@ struct Part
     std::function<void (juce::Graphics&)> paint;
 };
 
-std::vector<Part> parts (const Theme& theme, const juce::Image& logo)
+std::vector<Part> parts (const vuskcomp::gui::Theme& theme, const juce::Image& logo)
 {
-    const auto frame = editorlayout::frameFor ({ editorlayout::editorWidth, editorlayout::editorHeight });
-    const auto boxes = editorlayout::sectionBoxes (frame.body);
+    const auto frame = vuskcomp::gui::editorlayout::frameFor ({ vuskcomp::gui::editorlayout::editorWidth, vuskcomp::gui::editorlayout::editorHeight });
+    const auto boxes = vuskcomp::gui::editorlayout::sectionBoxes (frame.body);
 
     std::vector<Part> list {
-        { "left ear", frame.leftEar, [&, frame] (juce::Graphics& g) { faceplate::paintRackEar (g, frame.leftEar, theme); } },
-        { "right ear", frame.rightEar, [&, frame] (juce::Graphics& g) { faceplate::paintRackEar (g, frame.rightEar, theme); } },
-        { "header with the logo", frame.header, [&, frame] (juce::Graphics& g) { faceplate::paintHeader (g, frame.header, logo, theme); } },
-        { "header without a logo", frame.header, [&, frame] (juce::Graphics& g) { faceplate::paintHeader (g, frame.header, {}, theme); } },
-        { "footer", frame.footer, [&, frame] (juce::Graphics& g) { faceplate::paintFooter (g, frame.footer, "VUSK ZARA DEVAZ  v1.0.0", theme); } },
+        { "left ear", frame.leftEar, [&, frame] (juce::Graphics& g) { vuskcomp::gui::faceplate::paintRackEar (g, frame.leftEar, theme); } },
+        { "right ear", frame.rightEar, [&, frame] (juce::Graphics& g) { vuskcomp::gui::faceplate::paintRackEar (g, frame.rightEar, theme); } },
+        { "header with the logo", frame.header, [&, frame] (juce::Graphics& g) { vuskcomp::gui::faceplate::paintHeader (g, frame.header, logo, theme); } },
+        { "header without a logo", frame.header, [&, frame] (juce::Graphics& g) { vuskcomp::gui::faceplate::paintHeader (g, frame.header, {}, theme); } },
+        { "footer", frame.footer, [&, frame] (juce::Graphics& g) { vuskcomp::gui::faceplate::paintFooter (g, frame.footer, "VUSK ZARA DEVAZ  v1.0.0", theme); } },
     };
 
     for (size_t i = 0; i < boxes.size(); ++i)
     {
         const auto box = boxes[i];
-        const juce::String title (captions::sectionTitles[i]);
-        list.push_back ({ title, box, [&theme, box, title] (juce::Graphics& g) { faceplate::paintSectionBox (g, box, title, theme); } });
+        const juce::String title (vuskcomp::gui::captions::sectionTitles[i]);
+        list.push_back ({ title, box, [&theme, box, title] (juce::Graphics& g) { vuskcomp::gui::faceplate::paintSectionBox (g, box, title, theme); } });
     }
 
     return list;
@@ -48,13 +48,13 @@ std::vector<Part> parts (const Theme& theme, const juce::Image& logo)
 // layout table; and each paints something there.
 TEST (FaceplateTest, EveryPartPaintsOnlyInsideItsRectangle)
 {
-    const Theme theme;
+    const vuskcomp::gui::Theme theme;
     juce::Image logo (juce::Image::ARGB, 64, 64, true);
-    logo.clear (logo.getBounds(), vuskcolour::blood);
+    logo.clear (logo.getBounds(), vuskcomp::gui::colour::blood);
 
     for (const auto& part : parts (theme, logo))
     {
-        const auto image = render (editorlayout::editorWidth, editorlayout::editorHeight, part.paint);
+        const auto image = render (vuskcomp::gui::editorlayout::editorWidth, vuskcomp::gui::editorlayout::editorHeight, part.paint);
         int inside = 0, outside = 0;
 
         for (int y = 0; y < image.getHeight(); ++y)

@@ -33,7 +33,7 @@ struct VuMeterFixture : public testing::Test
 
     juce::Image draw() { return renderComponent (meter); }
 
-    VuMeter meter;
+    vuskcomp::gui::VuMeter meter;
 };
 
 /** Finds where a dark stroke crosses a pixel row, within a window of columns, as the
@@ -82,11 +82,11 @@ TEST (VuMeterLawTest, NeedleAngleIsLinearInAmplitudeWithFullScaleAtPlusThree)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (VuMeter::needleAngle (c.valueDb), c.angle, 1.0e-4f) << c.valueDb << " dB";
+        EXPECT_NEAR (vuskcomp::gui::VuMeter::needleAngle (c.valueDb), c.angle, 1.0e-4f) << c.valueDb << " dB";
 
     // However low the reading, the needle never passes -0.8 rad.
-    EXPECT_GE (VuMeter::needleAngle (-200.0f), -0.8f);
-    EXPECT_GT (VuMeter::needleAngle (-60.0f), -0.8f);
+    EXPECT_GE (vuskcomp::gui::VuMeter::needleAngle (-200.0f), -0.8f);
+    EXPECT_GT (vuskcomp::gui::VuMeter::needleAngle (-60.0f), -0.8f);
 }
 
 TEST_F (VuMeterFixture, DrawnNeedleFollowsTheNeedleLaw)
@@ -102,19 +102,19 @@ TEST_F (VuMeterFixture, DrawnNeedleFollowsTheNeedleLaw)
 
         const auto angle = strokeAngleOnRow (draw(), row, 7, meterWidth - 8);
         ASSERT_TRUE (angle.has_value());
-        EXPECT_NEAR (*angle, VuMeter::needleAngle (valueDb), 0.01f);
+        EXPECT_NEAR (*angle, vuskcomp::gui::VuMeter::needleAngle (valueDb), 0.01f);
     }
 }
 
 TEST_F (VuMeterFixture, NeedleAtRestStandsOnTheZeroMark)
 {
-    ASSERT_EQ (meter.getMode(), VuMeter::gainReduction);
+    ASSERT_EQ (meter.getMode(), vuskcomp::gui::VuMeter::gainReduction);
     ASSERT_EQ (meter.getValue(), 0.0f);
 
     // The 0 mark runs from rS to rS + 12 and the needle ends at rS + 8: measure the needle well
     // inside the face and the mark beyond the needle's tip, each in a narrow window around the ray.
     const auto image = draw();
-    const auto zero = VuMeter::needleAngle (0.0f);
+    const auto zero = vuskcomp::gui::VuMeter::needleAngle (0.0f);
     const auto markRow = (int) std::floor (pivot.y - (scaleRadius + 10.0f) * std::cos (zero));
     const auto needleRow = 110;
 
@@ -139,11 +139,11 @@ TEST_F (VuMeterFixture, FaceScaleAndRedZoneColours)
     EXPECT_TRUE (coloursMatch (image.getPixelAt (138, 142), juce::Colour (0xFFF6EDD2), 6));
 
     // The red zone: radius rS + 2, 5 px wide, between the 0 and +3 marks.
-    const auto redZone = pixelAt (pivot, scaleRadius + 2.0f, VuMeter::needleAngle (1.5f));
-    EXPECT_TRUE (coloursMatch (image.getPixelAt (redZone.x, redZone.y), vuskcolour::blood, 20));
+    const auto redZone = pixelAt (pivot, scaleRadius + 2.0f, vuskcomp::gui::VuMeter::needleAngle (1.5f));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (redZone.x, redZone.y), vuskcomp::gui::colour::blood, 20));
 
     // The black scale arc, left of 0, is thin: sampled across its width it gets dark.
-    const auto angle = VuMeter::needleAngle (-15.0f);
+    const auto angle = vuskcomp::gui::VuMeter::needleAngle (-15.0f);
     int darkest = 255;
     for (float r = scaleRadius - 1.5f; r <= scaleRadius + 1.5f; r += 0.5f)
     {
@@ -156,7 +156,7 @@ TEST_F (VuMeterFixture, FaceScaleAndRedZoneColours)
 TEST_F (VuMeterFixture, ModeChangesOnlyTheCaption)
 {
     const auto gainReduction = draw();
-    meter.setMode (VuMeter::outputLevel);
+    meter.setMode (vuskcomp::gui::VuMeter::outputLevel);
     const auto output = draw();
 
     // The caption box is (6, 6 + 69 + 18, 264, 11).
@@ -172,7 +172,7 @@ TEST_F (VuMeterFixture, ModeChangesOnlyTheCaption)
     EXPECT_GT (differing, 20);
 
     // Any stored mode other than gain reduction reads as output.
-    meter.setMode (static_cast<VuMeter::Mode> (7));
+    meter.setMode (static_cast<vuskcomp::gui::VuMeter::Mode> (7));
     EXPECT_EQ ((int) meter.getMode(), 7);
     EXPECT_TRUE (samePixels (draw(), output));
 }
@@ -217,11 +217,11 @@ TEST_F (VuMeterFixture, RepaintsOnlyOnRealChange)
     }
 
     const auto before = counter->requests;
-    meter.setMode (VuMeter::gainReduction);
+    meter.setMode (vuskcomp::gui::VuMeter::gainReduction);
     EXPECT_EQ (counter->requests, before);
-    meter.setMode (VuMeter::outputLevel);
+    meter.setMode (vuskcomp::gui::VuMeter::outputLevel);
     EXPECT_EQ (counter->requests, before + 1);
-    EXPECT_EQ (meter.getMode(), VuMeter::outputLevel);
-    meter.setMode (VuMeter::outputLevel);
+    EXPECT_EQ (meter.getMode(), vuskcomp::gui::VuMeter::outputLevel);
+    meter.setMode (vuskcomp::gui::VuMeter::outputLevel);
     EXPECT_EQ (counter->requests, before + 1);
 }

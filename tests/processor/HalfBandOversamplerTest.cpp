@@ -94,8 +94,8 @@ TEST (HalfBandOversampler, MatchesJuceOversamplingBitForBit)
 
         juce::dsp::Oversampling<float> reference ((size_t) c.channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
         reference.initProcessing ((size_t) c.maxBlockSize);
-        vuskcomp::HalfBandOversampler candidate;
-        prepareHalfBandOversampler (candidate, c.channels, c.maxBlockSize);
+        vuskcomp::dsp::HalfBandOversampler candidate;
+        vuskcomp::prepareHalfBandOversampler (candidate, c.channels, c.maxBlockSize);
         ASSERT_EQ (candidate.getLatencyInSamples(), (double) reference.getLatencyInSamples());
 
         const auto signal = makeSignal (c.material, c.channels, c.numSamples);

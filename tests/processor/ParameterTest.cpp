@@ -8,7 +8,7 @@ using namespace testhelpers;
 
 namespace
 {
-juce::RangedAudioParameter& parameter (VuskCompAudioProcessor& processor, const juce::String& id)
+juce::RangedAudioParameter& parameter (vuskcomp::VuskCompAudioProcessor& processor, const juce::String& id)
 {
     auto* p = processor.apvts.getParameter (id);
     if (p == nullptr)
@@ -21,7 +21,7 @@ juce::String micro() { return juce::String::fromUTF8 ("\xc2\xb5"); }
 
 TEST (Parameters, HostSeesEightInOrderWithTheirNames)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const std::pair<const char*, const char*> expected[] = {
         { "input", "Input" }, { "output", "Output" }, { "attack", "Attack" }, { "release", "Release" },
         { "ratio", "Ratio" }, { "mix", "Mix" },       { "trim", "Auto Trim" }, { "active", "In" },
@@ -44,7 +44,7 @@ TEST (Parameters, HostSeesEightInOrderWithTheirNames)
 
 TEST (Parameters, DefaultsAndTheirTexts)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const struct
     {
         const char* id;
@@ -74,7 +74,7 @@ TEST (Parameters, DefaultsAndTheirTexts)
 
 TEST (Parameters, ValueTexts)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const struct
     {
         const char* id;
@@ -96,7 +96,7 @@ TEST (Parameters, ValueTexts)
 
 TEST (Parameters, TypedTextBecomesAValue)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const struct
     {
         const char* id;
@@ -123,7 +123,7 @@ TEST (Parameters, TypedTextBecomesAValue)
 
 TEST (Parameters, SkewedRangesAndRatioSteps)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
 
     auto plainAt = [&] (const char* id, float normalised)
     {
@@ -145,10 +145,10 @@ TEST (Parameters, SkewedRangesAndRatioSteps)
 
 TEST (Parameters, RatioNamesAreSharedWithTheChoice)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("ratio"));
     ASSERT_NE (choice, nullptr);
-    EXPECT_EQ (ratioNames(), juce::StringArray ({ "4", "8", "12", "20", "ALL" }));
-    EXPECT_EQ (choice->choices, ratioNames());
-    EXPECT_EQ (&ratioNames(), &ratioNames());
+    EXPECT_EQ (vuskcomp::ratioNames(), juce::StringArray ({ "4", "8", "12", "20", "ALL" }));
+    EXPECT_EQ (choice->choices, vuskcomp::ratioNames());
+    EXPECT_EQ (&vuskcomp::ratioNames(), &vuskcomp::ratioNames());
 }

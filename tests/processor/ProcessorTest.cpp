@@ -28,7 +28,7 @@ struct Settings
     bool trim;
 };
 
-void apply (VuskCompAudioProcessor& processor, const Settings& s)
+void apply (vuskcomp::VuskCompAudioProcessor& processor, const Settings& s)
 {
     setPlain (processor, "input", s.inputDb);
     setPlain (processor, "output", s.outputDb);
@@ -46,7 +46,7 @@ juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, con
 
 TEST (Processor, IdentityAsTheHostSeesIt)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "VUSK ZARA DEVAZ");
     EXPECT_EQ (processor.getProgramName (0), "VUSK ZARA DEVAZ");
     EXPECT_EQ (processor.getProgramName (7), "VUSK ZARA DEVAZ");
@@ -94,7 +94,7 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
         { Set::quadraphonic(), Set::quadraphonic(), false },
     };
 
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     for (const auto& c : cases)
         EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
@@ -102,7 +102,7 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST (Processor, ProcessBlockBeforePrepareLeavesTheBufferAlone)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     auto buffer = noise (2, 256, 0.5f);
     const auto original = buffer;
     juce::MidiBuffer midi;
@@ -516,7 +516,7 @@ TEST (Processor, MeterFeedMaximaAreNeverShownTwice)
     std::thread audio ([&]
                        {
                            for (int k = 0; k < count; ++k)
-                               vuskatomic::raiseTo (feed, (float) (count - k));
+                               vuskcomp::common::raiseTo (feed, (float) (count - k));
                            done = true;
                        });
 
@@ -533,6 +533,6 @@ TEST (Processor, MeterFeedMaximaAreNeverShownTwice)
         ASSERT_EQ (taken.count (value), 1u) << value << " was shown more than once";
     EXPECT_EQ (taken.count ((float) count), 1u);
 
-    vuskatomic::raiseTo (feed, std::numeric_limits<float>::quiet_NaN());
+    vuskcomp::common::raiseTo (feed, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (feed.load(), 0.0f) << "NaN is no maximum";
 }

@@ -20,7 +20,7 @@ TEST (SampleDelay, MixesLikeJucesMixerWithItsOwnDelayLine)
     juce::dsp::DryWetMixer<float> mixer;
     mixer.prepare (spec);
     mixer.reset();
-    vuskcomp::SampleDelay delay;
+    vuskcomp::dsp::SampleDelay delay;
     delay.prepare (channels, latency, maxBlockSize);
     juce::AudioBuffer<float> delayed (channels, maxBlockSize), dry (channels, maxBlockSize);
     juce::AudioBuffer<float> wetExpected (channels, maxBlockSize), wetActual (channels, maxBlockSize);

@@ -11,14 +11,14 @@ namespace
 {
 const char* const ids[] = { "input", "output", "attack", "release", "ratio", "mix", "trim", "active" };
 
-juce::MemoryBlock save (VuskCompAudioProcessor& processor)
+juce::MemoryBlock save (vuskcomp::VuskCompAudioProcessor& processor)
 {
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
     return blob;
 }
 
-void restore (VuskCompAudioProcessor& processor, const juce::MemoryBlock& blob)
+void restore (vuskcomp::VuskCompAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
 }
@@ -50,7 +50,7 @@ juce::String xmlOf (const juce::MemoryBlock& blob)
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
-void setNonDefaults (VuskCompAudioProcessor& processor)
+void setNonDefaults (vuskcomp::VuskCompAudioProcessor& processor)
 {
     setPlain (processor, "input", 41.3f);
     setPlain (processor, "output", -7.5f);
@@ -65,7 +65,7 @@ void setNonDefaults (VuskCompAudioProcessor& processor)
 
 TEST (State, BlobLayout)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const auto blob = save (processor);
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
 
@@ -102,13 +102,13 @@ TEST (State, BlobLayout)
 
 TEST (State, RoundTripIntoAFreshInstance)
 {
-    VuskCompAudioProcessor original;
+    vuskcomp::VuskCompAudioProcessor original;
     setNonDefaults (original);
     original.setMeterMode (1);
     const auto blob = save (original);
     EXPECT_TRUE (xmlOf (blob).contains ("<VUSKCOMP meterMode=\"1\">")) << xmlOf (blob);
 
-    VuskCompAudioProcessor copy;
+    vuskcomp::VuskCompAudioProcessor copy;
     restore (copy, blob);
     for (const auto* id : ids)
         EXPECT_FLOAT_EQ (rawValue (copy, id), rawValue (original, id)) << id;
@@ -118,7 +118,7 @@ TEST (State, RoundTripIntoAFreshInstance)
 
 TEST (State, AcceptsRootTagInAnyCaseAndPartialDocuments)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     setPlain (processor, "mix", 0.25f);
     setPlain (processor, "ratio", 2.0f);
 
@@ -143,7 +143,7 @@ TEST (State, AcceptsRootTagInAnyCaseAndPartialDocuments)
 
 TEST (State, SavedValuesThatAreNoPlainFiniteNumbersFallBackToDefaults)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     setPlain (processor, "input", 50.0f);
     setPlain (processor, "mix", 0.3f);
     setPlain (processor, "attack", 100.0f);
@@ -167,7 +167,7 @@ TEST (State, SavedValuesThatAreNoPlainFiniteNumbersFallBackToDefaults)
 
 TEST (State, AHostsNaNIsSavedAsTheDefaultItActsAs)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     for (const auto* id : { "input", "ratio", "trim" })
         processor.apvts.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
 
@@ -209,14 +209,14 @@ TEST (State, UnacceptableBlobsChangeNothing)
 
     for (const auto& [name, blob] : cases)
     {
-        VuskCompAudioProcessor processor;
+        vuskcomp::VuskCompAudioProcessor processor;
         setNonDefaults (processor);
         const auto before = save (processor);
         restore (processor, blob);
         EXPECT_EQ (save (processor), before) << name;
     }
 
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const auto before = save (processor);
     processor.setStateInformation (nullptr, 100);
     EXPECT_EQ (save (processor), before) << "null data";
@@ -226,7 +226,7 @@ TEST (State, RepeatedAttributesAndOddTextsSaveWhatIsInEffect)
 {
     // A repeated attribute restores its first value; the next save must say the same, and
     // a value written oddly ("061.0") or beyond the range (mix 4) is saved as what it does.
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\" meterMode=\"0\">"
                               "<PARAM id=\"mix\" value=\"0.25\" value=\"0.75\"/><PARAM id=\"attack\" value=\"061.0\"/>"
                               "<PARAM id=\"output\" value=\"30\"/></VUSKCOMP>"));
@@ -261,7 +261,7 @@ TEST (State, TextThatIsNotUtf8IsRefused)
                               + " --><PARAM id=\"input\" value=\"7.0\"/></VUSKCOMP>";
         const auto blob = blobOf (blobMagic, (juce::int32) xml.size(), xml);
 
-        VuskCompAudioProcessor processor;
+        vuskcomp::VuskCompAudioProcessor processor;
         setPlain (processor, "input", 40.0f);
         restore (processor, blob);
         EXPECT_FLOAT_EQ (rawValue (processor, "input"), c.accepted ? 7.0f : 40.0f)
@@ -271,7 +271,7 @@ TEST (State, TextThatIsNotUtf8IsRefused)
 
 TEST (State, DeclaredLengthLongerThanTheDataIsCut)
 {
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     const juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>";
     auto blob = wrap (xml);
     const juce::int32 tooLong = 1 << 20;
@@ -292,7 +292,7 @@ TEST (State, RealStatesFitTheLimitsWithRoomToSpare)
     const auto xml = start + "<!-- " + juce::String::repeatedString ("x", (int) padding) + " -->" + end;
     ASSERT_EQ (xml.getNumBytesAsUTF8(), (size_t) 64 * 1024);
 
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     restore (processor, wrap (xml));
     EXPECT_FLOAT_EQ (rawValue (processor, "input"), 33.0f);
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.5f);
@@ -316,7 +316,7 @@ TEST (State, MeterModeIsValidatedAndSavedAsItWas)
 
     for (const auto& c : cases)
     {
-        VuskCompAudioProcessor processor;
+        vuskcomp::VuskCompAudioProcessor processor;
         processor.setMeterMode (1);
         restore (processor, wrap (juce::String ("<?xml version=\"1.0\"?> <VUSKCOMP") + c.attribute
                                   + "><PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>"));
@@ -324,7 +324,7 @@ TEST (State, MeterModeIsValidatedAndSavedAsItWas)
         EXPECT_TRUE (xmlOf (save (processor)).contains (juce::String ("<VUSKCOMP") + c.saved + ">")) << c.attribute;
     }
 
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
     processor.setMeterMode (5);
     EXPECT_EQ (processor.getMeterMode(), 0) << "set directly, an unknown mode becomes 0 too";
 }

@@ -19,7 +19,7 @@ TEST (CheckedFileStream, AFullDiskIsReportedInTheSystemsWords)
     // Small writes are buffered: the failure shows when the stream is flushed and closed.
     juce::String closed;
     {
-        vuskrender::CheckedFileStream stream (full, closed);
+        vuskcomp::render::CheckedFileStream stream (full, closed);
         ASSERT_TRUE (stream.openedOk());
         EXPECT_TRUE (stream.write (data.data(), 100));
     }
@@ -27,7 +27,7 @@ TEST (CheckedFileStream, AFullDiskIsReportedInTheSystemsWords)
 
     // A large write fails at once, and so does every later one.
     juce::String failed;
-    vuskrender::CheckedFileStream stream (full, failed);
+    vuskcomp::render::CheckedFileStream stream (full, failed);
     EXPECT_FALSE (stream.write (data.data(), data.size()));
     EXPECT_EQ (failed, noSpace);
     EXPECT_FALSE (stream.write (data.data(), 1));
@@ -38,7 +38,7 @@ TEST (CheckedFileStream, WritesSeeksAndNamesAFileItCannotOpen)
     rendertest::ScratchFolder folder;
     juce::String error;
     {
-        vuskrender::CheckedFileStream stream (folder ("data.bin"), error);
+        vuskcomp::render::CheckedFileStream stream (folder ("data.bin"), error);
         const std::vector<char> big (200000, 'b');
         EXPECT_TRUE (stream.write ("head", 4));
         EXPECT_TRUE (stream.write (big.data(), big.size()));
@@ -50,7 +50,7 @@ TEST (CheckedFileStream, WritesSeeksAndNamesAFileItCannotOpen)
     EXPECT_EQ (folder ("data.bin").getSize(), 200004);
     EXPECT_TRUE (folder ("data.bin").loadFileAsString().startsWith ("HEADbbb"));
 
-    vuskrender::CheckedFileStream nowhere (folder ("missing/data.bin"), error);
+    vuskcomp::render::CheckedFileStream nowhere (folder ("missing/data.bin"), error);
     EXPECT_FALSE (nowhere.openedOk());
     EXPECT_EQ (error, juce::String (std::strerror (ENOENT)));
 }

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (CommandLine, ReadsEveryOptionInBothSpellings)
 {
     const auto folder = juce::File ("/some/where");
-    const auto parsed = vuskrender::parseCommandLine (
+    const auto parsed = vuskcomp::render::parseCommandLine (
         juce::StringArray { "a.wav", "sub/b.flac", "--input=30", "--output", "-6", "--ratio", "ALL", "--block", "64",
                             "--no-latency-comp", "--force", "--plot", "p.png", "--state", "/abs/s.bin", "--save-state",
                             "t.bin", "--in", "off" },
@@ -150,7 +150,7 @@ TEST (CommandLine, ReadsEveryOptionInBothSpellings)
 
     ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
     const auto& options = *parsed.options;
-    EXPECT_EQ (options.mode, vuskrender::RenderOptions::Mode::render);
+    EXPECT_EQ (options.mode, vuskcomp::render::RenderOptions::Mode::render);
     EXPECT_EQ (options.inputFile, juce::File ("/some/where/a.wav"));
     EXPECT_EQ (options.outputFile, juce::File ("/some/where/sub/b.flac"));
     EXPECT_EQ (options.plotFile, juce::File ("/some/where/p.png"));
@@ -172,7 +172,7 @@ TEST (CommandLine, ReadsEveryOptionInBothSpellings)
 TEST (CommandLine, DoubleDashEndsTheOptions)
 {
     const auto folder = juce::File ("/w");
-    const auto parsed = vuskrender::parseCommandLine ({ "--force", "--", "-take.wav", "--input" }, folder);
+    const auto parsed = vuskcomp::render::parseCommandLine ({ "--force", "--", "-take.wav", "--input" }, folder);
     ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
     EXPECT_TRUE (parsed.options->force);
     EXPECT_EQ (parsed.options->inputFile, juce::File ("/w/-take.wav"));
@@ -180,7 +180,7 @@ TEST (CommandLine, DoubleDashEndsTheOptions)
     EXPECT_TRUE (parsed.options->settings.empty());
 
     // A second "--" is a name too, and so is a batch's input list after one.
-    const auto batch = vuskrender::parseCommandLine ({ "--out-dir", "d", "--", "-a.wav", "--" }, folder);
+    const auto batch = vuskcomp::render::parseCommandLine ({ "--out-dir", "d", "--", "-a.wav", "--" }, folder);
     ASSERT_TRUE (batch.options.has_value()) << batch.error;
     EXPECT_EQ (batch.options->inputFiles, (juce::Array<juce::File> { juce::File ("/w/-a.wav"), juce::File ("/w/--") }));
 

@@ -69,7 +69,7 @@ TEST_F (FileSafetyTest, ARefusedRenderLeavesTheTargetAndNoTemporary)
 
 TEST_F (FileSafetyTest, TheTemporaryFileLivesBesideTheTargetUntilCommitted)
 {
-    vuskrender::SafeOutputFile output (folder ("picture.png"));
+    vuskcomp::render::SafeOutputFile output (folder ("picture.png"));
     ASSERT_TRUE (output.check (false, {}).isEmpty());
     EXPECT_EQ (output.getTemporaryFile().getParentDirectory(), folder.get());
     EXPECT_TRUE (output.getTemporaryFile().getFileName().startsWith ("."));
@@ -86,7 +86,7 @@ TEST_F (FileSafetyTest, AnUncommittedTemporaryIsRemovedAndTheTargetKept)
 {
     folder ("kept.wav").replaceWithText ("old");
     {
-        vuskrender::SafeOutputFile output (folder ("kept.wav"));
+        vuskcomp::render::SafeOutputFile output (folder ("kept.wav"));
         ASSERT_TRUE (output.check (true, {}).isEmpty());
         ASSERT_TRUE (output.writeData ("half a file", 11).isEmpty());
         EXPECT_TRUE (output.getTemporaryFile().existsAsFile());
@@ -98,7 +98,7 @@ TEST_F (FileSafetyTest, AnUncommittedTemporaryIsRemovedAndTheTargetKept)
 
 TEST_F (FileSafetyTest, AnOutputThatAppearsWhileRenderingIsNotClobbered)
 {
-    vuskrender::SafeOutputFile output (folder ("late.wav"));
+    vuskcomp::render::SafeOutputFile output (folder ("late.wav"));
     ASSERT_TRUE (output.check (false, {}).isEmpty());
     ASSERT_TRUE (output.writeData ("new", 3).isEmpty());
 

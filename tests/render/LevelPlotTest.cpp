@@ -8,10 +8,10 @@ namespace
 constexpr double rate = 8000.0;
 
 /** Loud and quiet stretches of 0.1 s each, for the given length. */
-vuskrender::LevelHistory alternatingHistory (double seconds)
+vuskcomp::render::LevelHistory alternatingHistory (double seconds)
 {
     const auto length = (juce::int64) (seconds * rate);
-    vuskrender::LevelHistory history (rate, length);
+    vuskcomp::render::LevelHistory history (rate, length);
     juce::AudioBuffer<float> loud (1, 800), quiet (1, 800);
     loud.clear();
     quiet.clear();
@@ -35,19 +35,19 @@ double filledShareAt (const juce::Image& image, double levelDb)
     const auto y = 92 + juce::roundToInt (400.0 * -levelDb / 60.0);
     int filled = 0, total = 0;
     for (int x = 112; x < 1168; ++x, ++total)
-        filled += image.getPixelAt (x, y) != vuskrender::plotstyle::panel ? 1 : 0;
+        filled += image.getPixelAt (x, y) != vuskcomp::render::plotstyle::panel ? 1 : 0;
     return (double) filled / total;
 }
 
 TEST (LevelPlot, ALongFileShowsItsQuietAndLoudMomentsAsAnEnvelope)
 {
     // Ten minutes squeezed into about a thousand columns: each holds loud and quiet moments.
-    const auto image = vuskrender::drawLevelPlot (alternatingHistory (600.0), "t", "s");
+    const auto image = vuskcomp::render::drawLevelPlot (alternatingHistory (600.0), "t", "s");
     EXPECT_GT (filledShareAt (image, -20.0), 0.95); // between the quiet and the loud level
     EXPECT_LT (filledShareAt (image, -50.0), 0.10); // below the quietest moment: no solid band
 
     // A short file, one window or less per column, still reaches down to the floor.
-    const auto shortImage = vuskrender::drawLevelPlot (alternatingHistory (2.0), "t", "s");
+    const auto shortImage = vuskcomp::render::drawLevelPlot (alternatingHistory (2.0), "t", "s");
     EXPECT_GT (filledShareAt (shortImage, -50.0), 0.95);
 }
 } // namespace

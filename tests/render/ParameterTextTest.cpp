@@ -21,9 +21,9 @@ class ParameterTextTest : public testing::TestWithParam<Typed>
 TEST_P (ParameterTextTest, TextReachesTheProcessorThroughTheParameter)
 {
     const auto& typed = GetParam();
-    VuskCompAudioProcessor processor;
+    vuskcomp::VuskCompAudioProcessor processor;
 
-    const auto error = vuskrender::applySetting (processor.apvts, { typed.option, typed.parameterId,
+    const auto error = vuskcomp::render::applySetting (processor.apvts, { typed.option, typed.parameterId,
                                                                    juce::String::fromUTF8 (typed.text) });
 
     ASSERT_TRUE (error.isEmpty()) << error;
@@ -62,8 +62,8 @@ TEST (ProcessorSetup, SavedStateComesBackAndTypedSettingsWinOverIt)
                                             folder.get());
     ASSERT_EQ (saved.exitCode, 0) << saved.err;
 
-    VuskCompAudioProcessor processor;
-    const auto error = vuskrender::configureProcessor (processor, folder ("s.bin"), { { "--mix", "mix", "75" } });
+    vuskcomp::VuskCompAudioProcessor processor;
+    const auto error = vuskcomp::render::configureProcessor (processor, folder ("s.bin"), { { "--mix", "mix", "75" } });
     ASSERT_TRUE (error.isEmpty()) << error;
 
     const auto value = [&processor] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };

@@ -18,7 +18,7 @@ public:
     ScratchFolder()
         // A random name: ctest runs test processes side by side, and two of them could take
         // the same "first free" name at once.
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vuskrender-test-" + juce::Uuid().toString()))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vuskcomp::render-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
@@ -53,7 +53,7 @@ inline ToolResult runTool (const juce::StringArray& arguments, const juce::File&
 {
     std::ostringstream out, err;
     ToolResult result;
-    result.exitCode = vuskrender::runRenderTool (arguments, workingDirectory, out, err, progressColumns);
+    result.exitCode = vuskcomp::render::runRenderTool (arguments, workingDirectory, out, err, progressColumns);
     result.out = out.str();
     result.err = err.str();
     return result;

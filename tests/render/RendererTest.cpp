@@ -14,20 +14,20 @@ constexpr double rate = 48000.0;
 struct Rendered
 {
     juce::AudioBuffer<float> output;
-    vuskrender::RenderStats stats;
+    vuskcomp::render::RenderStats stats;
 };
 
-Rendered render (const juce::AudioBuffer<float>& input, std::vector<vuskrender::ParameterSetting> settings,
-                 vuskrender::Renderer::Config config = {}, vuskrender::LevelHistory* history = nullptr)
+Rendered render (const juce::AudioBuffer<float>& input, std::vector<vuskcomp::render::ParameterSetting> settings,
+                 vuskcomp::render::Renderer::Config config = {}, vuskcomp::render::LevelHistory* history = nullptr)
 {
-    VuskCompAudioProcessor processor;
-    const auto error = vuskrender::applySettings (processor.apvts, settings);
+    vuskcomp::VuskCompAudioProcessor processor;
+    const auto error = vuskcomp::render::applySettings (processor.apvts, settings);
     EXPECT_TRUE (error.isEmpty()) << error;
 
-    vuskrender::BufferSource source (input, rate);
-    vuskrender::BufferSink sink;
+    vuskcomp::render::BufferSource source (input, rate);
+    vuskcomp::render::BufferSink sink;
     Rendered result;
-    const auto renderError = vuskrender::Renderer (processor, config).render (source, sink, result.stats, history);
+    const auto renderError = vuskcomp::render::Renderer (processor, config).render (source, sink, result.stats, history);
     EXPECT_TRUE (renderError.isEmpty()) << renderError;
     result.output = sink.takeBuffer();
     return result;
@@ -44,7 +44,7 @@ int loudestIndex (const juce::AudioBuffer<float>& buffer, int channel)
 
 // A quiet signal goes through the wet path at unity gain: input 24 dB is unity drive, trim
 // on undoes it, and nothing reaches the threshold.
-const std::vector<vuskrender::ParameterSetting> unityWet { { "--input", "input", "24" } };
+const std::vector<vuskcomp::render::ParameterSetting> unityWet { { "--input", "input", "24" } };
 
 class BlockSizeTest : public testing::TestWithParam<std::tuple<int, int>>
 {
@@ -133,13 +133,13 @@ TEST (Renderer, KeepingTheDelayLosesNothingAtTheEnd)
 TEST (Renderer, GainReductionFiguresDoNotDependOnTheBlockSize)
 {
     // A second of the demo's drums, driven hard: the reduction moves within every block.
-    const auto drums = vuskrender::makeDemoSignal (rate);
+    const auto drums = vuskcomp::render::makeDemoSignal (rate);
     juce::AudioBuffer<float> input (2, 48000);
     for (int ch = 0; ch < 2; ++ch)
         input.copyFrom (ch, 0, drums, ch, 0, 48000);
-    const std::vector<vuskrender::ParameterSetting> hot { { "--input", "input", "40" } };
+    const std::vector<vuskcomp::render::ParameterSetting> hot { { "--input", "input", "40" } };
 
-    vuskrender::LevelHistory referenceHistory (rate, input.getNumSamples());
+    vuskcomp::render::LevelHistory referenceHistory (rate, input.getNumSamples());
     const auto reference = render (input, hot, { 1, true }, &referenceHistory);
     ASSERT_GT (reference.stats.gainReduction.getAverageDb(), 3.0);
 
@@ -148,7 +148,7 @@ TEST (Renderer, GainReductionFiguresDoNotDependOnTheBlockSize)
     // printed (figures are shown to 0.1 dB).
     for (const auto blockSize : { 7, 48, 512, 4096, 65536 })
     {
-        vuskrender::LevelHistory history (rate, input.getNumSamples());
+        vuskcomp::render::LevelHistory history (rate, input.getNumSamples());
         const auto result = render (input, hot, { blockSize, true }, &history);
 
         EXPECT_NEAR (result.stats.gainReduction.getPeakDb(), reference.stats.gainReduction.getPeakDb(), 1.0e-3) << blockSize;
@@ -170,8 +170,8 @@ TEST (Renderer, GainReductionFiguresDoNotDependOnTheBlockSize)
 
 TEST (Renderer, BypassedThereIsNoReductionToReport)
 {
-    const auto drums = vuskrender::makeDemoSignal (rate);
-    vuskrender::LevelHistory history (rate, drums.getNumSamples());
+    const auto drums = vuskcomp::render::makeDemoSignal (rate);
+    vuskcomp::render::LevelHistory history (rate, drums.getNumSamples());
     const auto bypassed = render (drums, { { "--input", "input", "40" }, { "--in", "active", "off" } }, {}, &history);
 
     EXPECT_TRUE (bypassed.stats.bypassed);
@@ -240,7 +240,7 @@ TEST (Renderer, TheHistoryPutsABurstWhereItHappened)
     for (int i = 48000; i < 52800; ++i)
         input.setSample (0, i, 0.9f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * i / rate));
 
-    vuskrender::LevelHistory history (rate, input.getNumSamples());
+    vuskcomp::render::LevelHistory history (rate, input.getNumSamples());
     render (input, {}, {}, &history);
 
     const auto& windows = history.getWindows();
@@ -269,7 +269,7 @@ TEST (ProgressBar, DrawsOnlyWhenEnabledAndCleansUp)
 {
     std::ostringstream quiet, shown;
     {
-        vuskrender::ProgressBar off (quiet, 0), on (shown, 80);
+        vuskcomp::render::ProgressBar off (quiet, 0), on (shown, 80);
         for (const auto done : { 0.0, 0.004, 0.5, 1.0 })
         {
             off.update (done);
@@ -292,7 +292,7 @@ TEST (ProgressBar, FitsTheTerminal)
     {
         std::ostringstream stream;
         {
-            vuskrender::ProgressBar bar (stream, columns);
+            vuskcomp::render::ProgressBar bar (stream, columns);
             for (const auto done : { 0.0, 0.5, 1.0 })
                 bar.update (done, "12/345 files");
         }

@@ -198,7 +198,7 @@ TEST (WavInput, RatesPrintAsWholeNumbers)
 {
     for (const auto& [rate, text] : { std::pair { 2822400.0, "2822400 Hz" }, std::pair { 44100.0, "44100 Hz" },
                                       std::pair { 11025.5, "11025.5 Hz" } })
-        EXPECT_EQ (vuskrender::AudioFiles::describeRate (rate), text);
+        EXPECT_EQ (vuskcomp::render::AudioFiles::describeRate (rate), text);
 
     // And end to end, at a rate that juce::String would print with an exponent.
     rendertest::ScratchFolder folder;

@@ -46,15 +46,15 @@ TEST (StateText, AcceptsWhatTheParserCannotNestDeeperThanTwoLevels)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (vuskstate::isWithinLimits (c.text.data(), c.text.size()), c.accepted) << c.name;
+        EXPECT_EQ (vuskcomp::state::isWithinLimits (c.text.data(), c.text.size()), c.accepted) << c.name;
 }
 
 TEST (StateText, RefusesTextOverTheSizeLimit)
 {
     const std::string open = "<R>", close = "</R>";
-    auto text = open + std::string (vuskstate::maxTextBytes - open.size() - close.size(), 'x') + close;
-    EXPECT_TRUE (vuskstate::isWithinLimits (text.data(), text.size()));
+    auto text = open + std::string (vuskcomp::state::maxTextBytes - open.size() - close.size(), 'x') + close;
+    EXPECT_TRUE (vuskcomp::state::isWithinLimits (text.data(), text.size()));
 
     text.insert (3, "x");
-    EXPECT_FALSE (vuskstate::isWithinLimits (text.data(), text.size()));
+    EXPECT_FALSE (vuskcomp::state::isWithinLimits (text.data(), text.size()));
 }

@@ -11,9 +11,9 @@ namespace testhelpers
 inline constexpr double pi = 3.14159265358979323846;
 
 /** A processor prepared the way a host prepares it: layout first, then prepareToPlay. */
-inline std::unique_ptr<VuskCompAudioProcessor> makePrepared (double sampleRate = 48000.0, int blockSize = 512, int channels = 2)
+inline std::unique_ptr<vuskcomp::VuskCompAudioProcessor> makePrepared (double sampleRate = 48000.0, int blockSize = 512, int channels = 2)
 {
-    auto processor = std::make_unique<VuskCompAudioProcessor>();
+    auto processor = std::make_unique<vuskcomp::VuskCompAudioProcessor>();
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -28,12 +28,12 @@ inline std::unique_ptr<VuskCompAudioProcessor> makePrepared (double sampleRate =
 inline void setPlain (juce::AudioProcessor& processor, const juce::String& id, float plainValue)
 {
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
-        dynamic_cast<VuskCompAudioProcessor&> (processor).apvts.getParameter (id));
+        dynamic_cast<vuskcomp::VuskCompAudioProcessor&> (processor).apvts.getParameter (id));
     jassert (parameter != nullptr);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-inline float rawValue (VuskCompAudioProcessor& processor, const juce::String& id)
+inline float rawValue (vuskcomp::VuskCompAudioProcessor& processor, const juce::String& id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
 }

@@ -62,7 +62,7 @@ TEST (BrowserLauncher, GivesXdgOpenTheAddressAsOneArgumentAndNoShellSeesIt)
     {
         SCOPED_TRACE (address);
         record.deleteFile();
-        ASSERT_TRUE (browserlauncher::open (address));
+        ASSERT_TRUE (vuskcomp::update::browserlauncher::open (address));
 
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
         while (! record.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)

@@ -15,7 +15,7 @@ struct Ink
     juce::Colour strongest;
 };
 
-Ink inkOf (StatusLink& link)
+Ink inkOf (vuskcomp::gui::StatusLink& link)
 {
     juce::Image image (juce::Image::ARGB, widthPx, heightPx, true, juce::SoftwareImageType());
 
@@ -58,7 +58,7 @@ void expectSameColour (juce::Colour actual, juce::Colour expected)
 
 TEST (StatusLink, StartsAsAnInvitationToCheck)
 {
-    StatusLink link;
+    vuskcomp::gui::StatusLink link;
 
     EXPECT_EQ (link.getName(), "update status");
     EXPECT_EQ (link.getStatusText(), "CHECK FOR UPDATES");
@@ -69,7 +69,7 @@ TEST (StatusLink, StartsAsAnInvitationToCheck)
 
 TEST (StatusLink, SetStatusStoresTextAndColour)
 {
-    StatusLink link;
+    vuskcomp::gui::StatusLink link;
     link.setStatus ("UPDATE AVAILABLE: v1.1.0", juce::Colour (0xFFB01020));
 
     EXPECT_EQ (link.getStatusText(), "UPDATE AVAILABLE: v1.1.0");
@@ -78,7 +78,7 @@ TEST (StatusLink, SetStatusStoresTextAndColour)
 
 TEST (StatusLink, DrawsItsTextRightAlignedInItsColourAndNothingElse)
 {
-    StatusLink link;
+    vuskcomp::gui::StatusLink link;
     link.setSize (widthPx, heightPx);
     const juce::Colour blood (0xFFB01020);
     link.setStatus ("UP TO DATE", blood);
@@ -95,7 +95,7 @@ TEST (StatusLink, DrawsItsTextRightAlignedInItsColourAndNothingElse)
 
 TEST (StatusLink, HoverDrawsTheContrastingShade)
 {
-    StatusLink link;
+    vuskcomp::gui::StatusLink link;
     link.setSize (widthPx, heightPx);
     const juce::Colour dim (0xFF6D7176);
     link.setStatus ("CHECK FAILED - RETRY", dim);
@@ -112,7 +112,7 @@ TEST (StatusLink, HoverDrawsTheContrastingShade)
 
 TEST (StatusLink, LongTextIsShortenedToItsOwnWidth)
 {
-    StatusLink narrow;
+    vuskcomp::gui::StatusLink narrow;
     narrow.setSize (60, heightPx);
     narrow.setStatus ("UPDATE AVAILABLE: v1.2.3 with a very long tail", juce::Colours::white);
 

@@ -28,13 +28,13 @@ struct Delivery
 {
     int count = 0;
     bool onMessageThread = false;
-    UpdateChecker::Result result;
+    vuskcomp::update::UpdateChecker::Result result;
 };
 
-std::shared_ptr<Delivery> listenTo (UpdateChecker& checker)
+std::shared_ptr<Delivery> listenTo (vuskcomp::update::UpdateChecker& checker)
 {
     auto delivery = std::make_shared<Delivery>();
-    checker.onResult = [delivery] (UpdateChecker::Result r)
+    checker.onResult = [delivery] (vuskcomp::update::UpdateChecker::Result r)
     {
         ++delivery->count;
         delivery->onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
@@ -66,7 +66,7 @@ void pumpFor (int durationMs)
     pumpUntil ([] { return false; }, durationMs);
 }
 
-void startCheck (UpdateChecker& checker, const LocalHttpServer& server)
+void startCheck (vuskcomp::update::UpdateChecker& checker, const LocalHttpServer& server)
 {
     checker.setVersionFileUrl (server.getUrl());
     checker.currentVersion = "1.0.0";
@@ -77,7 +77,7 @@ void startCheck (UpdateChecker& checker, const LocalHttpServer& server)
     second delivery. */
 Delivery checkAgainst (const LocalHttpServer& server)
 {
-    UpdateChecker checker;
+    vuskcomp::update::UpdateChecker checker;
     const auto delivery = listenTo (checker);
     startCheck (checker, server);
     pumpUntil ([&] { return delivery->count > 0; }, 10000);
@@ -129,7 +129,7 @@ TEST (UpdateCheckerVersions, IsNewer)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (UpdateChecker::isNewer (c.latest, c.current), c.expected)
+        EXPECT_EQ (vuskcomp::update::UpdateChecker::isNewer (c.latest, c.current), c.expected)
             << "'" << c.latest << "' against '" << c.current << "'";
 }
 
@@ -178,25 +178,25 @@ TEST (UpdateCheckerUrls, OnlyPlainHttpsAddressesOnTheUpdateServerAreSafe)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (UpdateChecker::isSafeDownloadUrl (c.url), c.safe) << "'" << c.url << "'";
+        EXPECT_EQ (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (c.url), c.safe) << "'" << c.url << "'";
 
-    const juce::String page = UpdateChecker::downloadPageUrl();
-    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0x7f)));
-    EXPECT_FALSE (UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0xe9)));
+    const juce::String page = vuskcomp::update::UpdateChecker::downloadPageUrl();
+    EXPECT_FALSE (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0x7f)));
+    EXPECT_FALSE (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0xe9)));
 }
 
 TEST (UpdateCheckerUrls, DefaultsShareOneHttpsHost)
 {
-    const juce::URL versionFile (UpdateChecker::defaultVersionFileUrl());
-    const juce::URL downloadPage (UpdateChecker::downloadPageUrl());
+    const juce::URL versionFile (vuskcomp::update::UpdateChecker::defaultVersionFileUrl());
+    const juce::URL downloadPage (vuskcomp::update::UpdateChecker::downloadPageUrl());
 
     EXPECT_EQ (versionFile.getScheme(), "https");
     EXPECT_EQ (downloadPage.getScheme(), "https");
-    EXPECT_EQ (versionFile.getDomain(), UpdateChecker::serverHost);
-    EXPECT_EQ (downloadPage.getDomain(), UpdateChecker::serverHost);
+    EXPECT_EQ (versionFile.getDomain(), vuskcomp::update::UpdateChecker::serverHost);
+    EXPECT_EQ (downloadPage.getDomain(), vuskcomp::update::UpdateChecker::serverHost);
     EXPECT_EQ (versionFile.getSubPath(), "plugins/versioni/vusk-comp-rivov.json");
     EXPECT_EQ (downloadPage.getSubPath(), "plugins/vusk-comp");
-    EXPECT_TRUE (UpdateChecker::isSafeDownloadUrl (UpdateChecker::downloadPageUrl()));
+    EXPECT_TRUE (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (vuskcomp::update::UpdateChecker::downloadPageUrl()));
 }
 
 TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
@@ -213,7 +213,7 @@ TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
         const std::string head = R"({"version":"1.1.0","notes":")";
         return head + std::string (numBytes - head.size() - 2, 'x') + "\"}";
     };
-    const auto maxBytes = (size_t) UpdateChecker::maxBodyBytes;
+    const auto maxBytes = (size_t) vuskcomp::update::UpdateChecker::maxBodyBytes;
     const std::string bom = "\xef\xbb\xbf";
 
     const struct
@@ -257,10 +257,10 @@ TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
 
     for (const auto& c : cases)
     {
-        const auto result = UpdateChecker::parseResponseBytes (c.body.data(), c.body.size(), "1.0.0");
+        const auto result = vuskcomp::update::UpdateChecker::parseResponseBytes (c.body.data(), c.body.size(), "1.0.0");
         EXPECT_EQ (result.failed, c.failed) << c.what;
         EXPECT_EQ (result.updateAvailable, ! c.failed) << c.what;
-        EXPECT_EQ (result.url, UpdateChecker::downloadPageUrl()) << c.what;
+        EXPECT_EQ (result.url, vuskcomp::update::UpdateChecker::downloadPageUrl()) << c.what;
     }
 }
 
@@ -270,21 +270,21 @@ TEST (UpdateCheckerResponse, LongTextsAreCutBeforeTheyAreShown)
     const auto longNotes = juce::String::repeatedString ("Nuovo. ", 200);
     const auto body = (R"({"version":")" + longVersion + R"(","notes":")" + longNotes + R"("})").toStdString();
 
-    const auto result = UpdateChecker::parseResponseBytes (body.data(), body.size(), "1.0.0");
+    const auto result = vuskcomp::update::UpdateChecker::parseResponseBytes (body.data(), body.size(), "1.0.0");
 
     // Compared in full (the 1 is past the cut), shown cut.
     EXPECT_TRUE (result.updateAvailable);
-    EXPECT_EQ (result.version, longVersion.substring (0, UpdateChecker::maxVersionChars - 3) + "...");
-    EXPECT_EQ (result.notes, longNotes.substring (0, UpdateChecker::maxNotesChars - 3) + "...");
+    EXPECT_EQ (result.version, longVersion.substring (0, vuskcomp::update::UpdateChecker::maxVersionChars - 3) + "...");
+    EXPECT_EQ (result.notes, longNotes.substring (0, vuskcomp::update::UpdateChecker::maxNotesChars - 3) + "...");
 
-    const std::string exact = R"({"version":"1.1.0","notes":")" + std::string ((size_t) UpdateChecker::maxNotesChars, 'n') + R"("})";
-    EXPECT_EQ (UpdateChecker::parseResponseBytes (exact.data(), exact.size(), "1.0.0").notes.length(), UpdateChecker::maxNotesChars);
+    const std::string exact = R"({"version":"1.1.0","notes":")" + std::string ((size_t) vuskcomp::update::UpdateChecker::maxNotesChars, 'n') + R"("})";
+    EXPECT_EQ (vuskcomp::update::UpdateChecker::parseResponseBytes (exact.data(), exact.size(), "1.0.0").notes.length(), vuskcomp::update::UpdateChecker::maxNotesChars);
 }
 
 //==============================================================================
 TEST_F (UpdateCheckerNetwork, TurnsEveryAnswerIntoTheRightResult)
 {
-    const auto page = UpdateChecker::downloadPageUrl();
+    const auto page = vuskcomp::update::UpdateChecker::downloadPageUrl();
     const juce::String ownPage = page + "/zara-1.1.0?os=linux&arch=x64";
 
     struct Case
@@ -318,7 +318,7 @@ TEST_F (UpdateCheckerNetwork, TurnsEveryAnswerIntoTheRightResult)
         { "JSON null", "null", "application/json", true, false, "", "", page },
         { "HTML page", "<html><body><h1>404 Not Found</h1></body></html>", "text/html", true, false, "", "", page },
         { "broken JSON", R"({"version":"9.9.9")", "application/json", true, false, "", "", page },
-        { "oversized body", R"({"version":"9.9.9","notes":")" + juce::String::repeatedString ("x", UpdateChecker::maxBodyBytes) + R"("})", "application/json", true, false, "", "", page },
+        { "oversized body", R"({"version":"9.9.9","notes":")" + juce::String::repeatedString ("x", vuskcomp::update::UpdateChecker::maxBodyBytes) + R"("})", "application/json", true, false, "", "", page },
         { "deep nesting", R"({"version":"9.9.9","x":)" + juce::String::repeatedString ("[", 4000), "application/json", true, false, "", "", page },
     };
 
@@ -355,7 +355,7 @@ TEST_F (UpdateCheckerNetwork, CanBeStartedAgainAfterACheck)
     LocalHttpServer first (LocalHttpServer::Mode::answer, R"({"version":"1.0.0"})");
     LocalHttpServer second (LocalHttpServer::Mode::answer, R"({"version":"1.2.0","notes":"second"})");
 
-    UpdateChecker checker;
+    vuskcomp::update::UpdateChecker checker;
     auto delivery = listenTo (checker);
     startCheck (checker, first);
     ASSERT_TRUE (pumpUntil ([&] { return delivery->count == 1 && ! checker.isThreadRunning(); }, 10000));
@@ -377,7 +377,7 @@ TEST_F (UpdateCheckerNetwork, ARefusedConnectionFails)
     ASSERT_EQ (delivery.count, 1);
     EXPECT_TRUE (delivery.result.failed);
     EXPECT_FALSE (delivery.result.updateAvailable);
-    EXPECT_EQ (delivery.result.url, UpdateChecker::downloadPageUrl());
+    EXPECT_EQ (delivery.result.url, vuskcomp::update::UpdateChecker::downloadPageUrl());
     EXPECT_LT (millisecondsSince (start), 8000);
 }
 
@@ -442,7 +442,7 @@ TEST_F (UpdateCheckerNetwork, ATricklingAnswerFailsAtTheDeadline)
     // second, which ends the check sooner; either way it never runs past the deadline.
     ASSERT_EQ (delivery.count, 1);
     EXPECT_TRUE (delivery.result.failed);
-    EXPECT_LT (elapsedMs, UpdateChecker::checkDeadlineMs + 3000); // slack for a busy machine
+    EXPECT_LT (elapsedMs, vuskcomp::update::UpdateChecker::checkDeadlineMs + 3000); // slack for a busy machine
     EXPECT_LT (server.getNumBodyBytesSent(), body.length());
 }
 
@@ -467,7 +467,7 @@ TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerMidTransferIsPromptAndDelivers
     {
         SCOPED_TRACE (c.what);
         LocalHttpServer server (c.mode, body);
-        auto checker = std::make_unique<UpdateChecker>();
+        auto checker = std::make_unique<vuskcomp::update::UpdateChecker>();
         const auto delivery = listenTo (*checker);
         startCheck (*checker, server);
 

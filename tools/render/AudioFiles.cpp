@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 const juce::StringArray supportedFormatNames { "WAV file", "AIFF file", "FLAC file" };
@@ -214,4 +215,4 @@ juce::String AudioFiles::describeRate (double sampleRate)
     return juce::String (sampleRate, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " Hz";
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

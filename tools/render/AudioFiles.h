@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 struct WavLayout;
@@ -67,4 +67,4 @@ private:
     juce::AudioFormatManager manager;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

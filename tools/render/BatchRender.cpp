@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 struct Item
@@ -282,4 +283,4 @@ int renderBatch (const RenderOptions& options, std::ostream& out, std::ostream& 
     return BatchRun (options, out, err, progressColumns).execute();
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

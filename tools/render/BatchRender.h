@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** --out-dir: renders every input into the folder under its own name, several files at
@@ -13,4 +13,4 @@ namespace vuskrender
     render; the exit code is then exitFailure. */
 int renderBatch (const RenderOptions& options, std::ostream& out, std::ostream& err, int progressColumns);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 constexpr size_t bufferSize = 1 << 16;
@@ -122,4 +123,4 @@ bool CheckedFileStream::write (const void* data, size_t numBytes)
     return true;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** A buffered output stream on a file that keeps the system's reason for the first
@@ -35,4 +35,4 @@ private:
     size_t numBuffered = 0;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -1,7 +1,8 @@
 #include "CommandLine.h"
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 struct ParameterOption final
@@ -366,4 +367,4 @@ juce::String usageText()
            "  vuskcomp-render -- -take3.wav take3-comp.wav\n";
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** One knob or switch setting as typed on the command line; the text is checked and
@@ -62,4 +62,4 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 
 juce::String usageText();
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -92,4 +93,4 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
     return buffer;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

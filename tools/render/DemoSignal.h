@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Four seconds of a stereo drum-like loop at 120 BPM (kick, snare, hats), generated, so
@@ -11,4 +11,4 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate);
 
 inline constexpr double demoSeconds = 4.0;
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -3,7 +3,7 @@
 #include "AudioFiles.h"
 #include "Summary.h"
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 FileRenderResult renderFile (VuskCompAudioProcessor& processor, const juce::File& inputFile, SafeOutputFile& output,
@@ -56,4 +56,4 @@ FileRenderResult renderFile (VuskCompAudioProcessor& processor, const juce::File
     return result;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

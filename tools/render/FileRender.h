@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** One input file rendered into one checked output, not yet committed. */
@@ -25,4 +25,4 @@ struct FileRenderResult final
 FileRenderResult renderFile (VuskCompAudioProcessor& processor, const juce::File& input, SafeOutputFile& output,
                              Renderer::Config config, bool keepHistory, const Renderer::ProgressCallback& progress = {});
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <utility>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 // A slot's word: its state in the low two bits, and above them a count of its fillings, so
@@ -120,4 +121,4 @@ void InterruptCleanupEntry::release() noexcept
     slot = -1;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

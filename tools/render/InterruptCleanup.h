@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Removes the tool's unfinished temporary files when the run is interrupted (SIGINT,
@@ -32,4 +32,4 @@ private:
     int slot = -1;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 float peakOf (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
@@ -58,4 +59,4 @@ void LevelHistory::addGainReduction (juce::int64 position, int numSamples, float
                    { window.gainReductionDb = juce::jmax (window.gainReductionDb, gainReductionDb); });
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

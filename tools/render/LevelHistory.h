@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Input peak, output peak and gain reduction over time, in short windows, for the plot.
@@ -41,4 +41,4 @@ private:
     std::vector<Window> windows;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 constexpr int imageWidth = 1400, imageHeight = 820;
@@ -145,18 +146,18 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
                               { -grRange, 0.0, niceStep (grRange, 4), "Gain reduction (dB)", dbText });
     reduction.drawBackground (g, true);
     const auto grShape = bandShape (reduction, columns, [] (const LevelHistory::Window& w) { return -(double) w.gainReductionDb; });
-    g.setColour (vuskcolour::blood.withAlpha (0.35f));
+    g.setColour (vuskcomp::gui::colour::blood.withAlpha (0.35f));
     g.fillPath (grShape);
-    g.setColour (vuskcolour::blood);
+    g.setColour (vuskcomp::gui::colour::blood);
     g.strokePath (grShape, juce::PathStrokeType (1.5f));
     reduction.drawFrame (g);
 
     drawLegend (g, { (float) imageWidth - 14.0f, levelBounds.getY() },
                 { { "Input", plotstyle::inputLevel, false, true },
                   { "Output", plotstyle::outputLevel, false, true },
-                  { "Gain reduction", vuskcolour::blood, false, true } });
+                  { "Gain reduction", vuskcomp::gui::colour::blood, false, true } });
 
     return image;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <optional>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 struct NumberText final
@@ -144,4 +145,4 @@ juce::String applySettings (juce::AudioProcessorValueTreeState& tree, const std:
     return {};
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

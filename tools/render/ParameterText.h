@@ -4,7 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Sets one parameter from the text typed for it. The text must be a readable value for
@@ -18,4 +18,4 @@ juce::String applySetting (juce::AudioProcessorValueTreeState& tree, const Param
 /** Applies the settings in order; stops at the first error and returns it. */
 juce::String applySettings (juce::AudioProcessorValueTreeState& tree, const std::vector<ParameterSetting>& settings);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

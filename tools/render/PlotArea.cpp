@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 juce::Font plotstyle::font (float height, bool bold)
@@ -148,4 +148,4 @@ juce::MemoryBlock encodePng (const juce::Image& image)
     return stream.getMemoryBlock();
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -7,14 +7,14 @@
 #include <functional>
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Shared look of the tool's pictures: the product palette's plot colours (a white page,
     grey grid, dark text) and one font. */
 namespace plotstyle
 {
-using namespace vuskcolour::plot;
+using namespace vuskcomp::gui::colour::plot;
 juce::Font font (float height, bool bold = false);
 } // namespace plotstyle
 
@@ -66,4 +66,4 @@ double niceStep (double span, int targetTicks);
 /** The picture as PNG bytes. */
 juce::MemoryBlock encodePng (const juce::Image& image);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -5,7 +5,7 @@
 #include "state/StateCodec.h"
 #include "state/StateText.h"
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::File& stateFile,
@@ -15,7 +15,7 @@ juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::
     {
         // A state never needs more than its text limit plus the blob's header; a larger
         // file is not read into memory at all.
-        constexpr juce::int64 maxStateFileBytes = (juce::int64) vuskstate::maxTextBytes + 16;
+        constexpr juce::int64 maxStateFileBytes = (juce::int64) vuskcomp::state::maxTextBytes + 16;
         juce::MemoryBlock blob;
         if (! stateFile.existsAsFile())
             return "cannot read state file " + stateFile.getFullPathName();
@@ -27,7 +27,7 @@ juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::
         // The processor ignores a bad blob without a word, as a plug-in must; here the user
         // asked for this file, so say so instead of rendering at default settings. The
         // processor's own reader checks size and nesting before anything parses the text.
-        if (! vuskstate::read (blob.getData(), (int) blob.getSize(), processor.apvts).has_value())
+        if (! vuskcomp::state::read (blob.getData(), (int) blob.getSize(), processor.apvts).has_value())
             return stateFile.getFullPathName() + " is not a saved VUSK ZARA DEVAZ state";
 
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -71,4 +71,4 @@ juce::MemoryBlock saveState (VuskCompAudioProcessor& processor)
     return blob;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "PluginProcessor.h"
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Loads a saved state (when stateFile is not empty), then applies the typed settings on
@@ -21,4 +21,4 @@ juce::String describeSettings (VuskCompAudioProcessor& processor);
 /** Writes the processor's state blob, as a host would save it in a session. */
 juce::MemoryBlock saveState (VuskCompAudioProcessor& processor);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

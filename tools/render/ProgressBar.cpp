@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 constexpr int widestBar = 40;
@@ -66,4 +67,4 @@ void ProgressBar::finish()
     shownLabel = {};
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** A one-line bar redrawn in place with carriage returns, never wider than the terminal
@@ -31,4 +31,4 @@ private:
     int shownLength = 0;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

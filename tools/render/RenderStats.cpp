@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 void SignalStats::add (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -48,4 +48,4 @@ void GainReductionStats::add (float gainReductionDb, int numSamplesInBlock) noex
     numSamples += numSamplesInBlock;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

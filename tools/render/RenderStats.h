@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Peak and RMS over all channels of the finite samples added; NaN and infinity are
@@ -71,4 +71,4 @@ struct RenderStats final
     double getSpeed() const noexcept { return elapsedSeconds > 0.0 ? getAudioSeconds() / elapsedSeconds : 0.0; }
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -17,8 +17,9 @@
 #include <memory>
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 
@@ -128,7 +129,7 @@ private:
         FileRenderResult result;
         {
             ProgressBar bar (err, progressColumns);
-            result = vuskrender::renderFile (processor, options.inputFile, *audioOut,
+            result = vuskcomp::render::renderFile (processor, options.inputFile, *audioOut,
                                              { options.blockSize, options.compensateLatency }, plotOut != nullptr,
                                              [&bar] (double done) { bar.update (done); });
         }
@@ -280,4 +281,4 @@ int runRenderTool (const juce::StringArray& arguments, const juce::File& working
     return Run (*parsed.options, out, err, progressColumns).execute();
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

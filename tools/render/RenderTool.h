@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 enum ExitCode
@@ -22,4 +22,4 @@ inline const char* const toolName = "vuskcomp-render";
 int runRenderTool (const juce::StringArray& arguments, const juce::File& workingDirectory, std::ostream& out,
                    std::ostream& err, int progressColumns);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

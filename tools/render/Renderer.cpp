@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 /** Replaces NaN and infinity by silence, noting the first (earliest sample, then channel). */
@@ -154,4 +155,4 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
     return {};
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Gain reduction is read from the processor at this fixed resolution, whatever the block
@@ -49,4 +49,4 @@ private:
     juce::MidiBuffer midi;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

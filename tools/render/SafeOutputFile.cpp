@@ -13,8 +13,9 @@
 #include <cstring>
 #include <random>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 /** The real path of the folder plus the file name, for files that do not exist yet. */
@@ -229,4 +230,4 @@ juce::String SafeOutputFile::commit (bool force)
     return {};
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** True when both name the same file on disk, whatever path leads there (symbolic links,
@@ -71,4 +71,4 @@ private:
     InterruptCleanupEntry cleanup;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

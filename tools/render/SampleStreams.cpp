@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 bool ReaderSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
@@ -84,4 +84,4 @@ juce::AudioBuffer<float> BufferSink::takeBuffer()
     return std::move (buffer);
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

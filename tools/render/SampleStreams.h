@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Where the renderer takes its input from: a file, or a buffer in memory. */
@@ -110,4 +110,4 @@ private:
     int numWritten = 0;
 };
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

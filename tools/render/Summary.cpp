@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 juce::String dbfs (double db)
@@ -85,4 +86,4 @@ juce::StringArray formatWarnings (const RenderStats& stats, const juce::String& 
     return warnings;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

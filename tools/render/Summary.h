@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** The report printed after a render: levels in and out, gain reduction, time and speed. */
@@ -21,4 +21,4 @@ juce::String formatFileLine (const juce::String& name, const RenderStats& stats)
     floatOutput when the file keeps levels above full scale). */
 juce::StringArray formatWarnings (const RenderStats& stats, const juce::String& outputFormat, bool floatOutput);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -7,8 +7,9 @@
 
 #include <cmath>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -52,7 +53,7 @@ double measureOutputDb (VuskCompAudioProcessor& processor, double inputDb)
 }
 
 const juce::Colour curveColours[] { plotstyle::curveBlue, plotstyle::curveGreen, plotstyle::curveOrange,
-                                    plotstyle::curvePurple, vuskcolour::blood };
+                                    plotstyle::curvePurple, vuskcomp::gui::colour::blood };
 } // namespace
 
 std::vector<TransferCurve> measureTransferCurves (const ProcessorConfigurer& configure, juce::String& error)
@@ -155,4 +156,4 @@ juce::Image drawTransferCurves (const std::vector<TransferCurve>& curves, const 
     return image;
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

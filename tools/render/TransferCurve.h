@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 struct TransferCurve
@@ -28,4 +28,4 @@ std::vector<TransferCurve> measureTransferCurves (const ProcessorConfigurer& con
 juce::Image drawTransferCurves (const std::vector<TransferCurve>& curves, const juce::String& title,
                                 const juce::String& subtitle);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
+
 namespace
 {
 constexpr juce::uint32 unknownSize = 0xFFFFFFFFu;
@@ -166,4 +167,4 @@ std::unique_ptr<juce::InputStream> withUnknownSizes (std::unique_ptr<juce::Input
     return std::make_unique<PatchedInputStream> (std::move (stream), std::move (patches));
 }
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-namespace vuskrender
+namespace vuskcomp::render
 {
 
 /** Where a RIFF WAVE file keeps its audio, read from its chunks without trusting the sizes
@@ -39,4 +39,4 @@ std::optional<WavLayout> readWavLayout (juce::InputStream& stream);
     length on the reader. Reads pass through unchanged everywhere else. */
 std::unique_ptr<juce::InputStream> withUnknownSizes (std::unique_ptr<juce::InputStream> stream, const WavLayout& layout);
 
-} // namespace vuskrender
+} // namespace vuskcomp::render

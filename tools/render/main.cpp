@@ -23,7 +23,7 @@ int progressColumns()
 
 int main (int argc, char** argv)
 {
-    vuskrender::interruptcleanup::install();
+    vuskcomp::render::interruptcleanup::install();
 
     // The processor and the picture drawing expect JUCE's singletons to be alive.
     juce::ScopedJuceInitialiser_GUI juce;
@@ -32,7 +32,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto result = vuskrender::runRenderTool (arguments, juce::File::getCurrentWorkingDirectory(), std::cout,
+    const auto result = vuskcomp::render::runRenderTool (arguments, juce::File::getCurrentWorkingDirectory(), std::cout,
                                                    std::cerr, progressColumns());
     juce::DeletedAtShutdown::deleteAll();
     return result;

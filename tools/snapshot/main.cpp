@@ -16,12 +16,12 @@ namespace
 int writeSnapshot (const juce::File& file)
 {
     const juce::TemporaryFile settingsFile (".settings");
-    VuskCompAudioProcessorEditor::Environment environment;
+    vuskcomp::VuskCompAudioProcessorEditor::Environment environment;
     environment.settingsFile = settingsFile.getFile();
     environment.versionFileUrl = juce::URL ("http://127.0.0.1:9/");
 
-    VuskCompAudioProcessor processor;
-    auto editor = std::make_unique<VuskCompAudioProcessorEditor> (processor, environment);
+    vuskcomp::VuskCompAudioProcessor processor;
+    auto editor = std::make_unique<vuskcomp::VuskCompAudioProcessorEditor> (processor, environment);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     editor.reset();
