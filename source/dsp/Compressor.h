@@ -101,6 +101,7 @@ public:
         drive = driveFactor * (double)v.driveAmount * 0.075 / decibelsToGain (threshold + 6.0);
         bias = biasFactor * (double)v.asymmetry;
         updateSaturation();
+        updateTargetGains();
 
         if (p.attackUs != lastAttackUs || p.releaseMs != lastReleaseMs || all != lastAll)
         {
@@ -115,6 +116,9 @@ public:
     {
         sampleRate = newSampleRate;
         smoothCoef = std::exp (-1.0 / (0.02 * sampleRate));
+        smoothPowers[0] = smoothCoef;
+        for (int i = 1; i < passLength; ++i)
+            smoothPowers[i] = smoothPowers[i - 1] * smoothCoef;
         dcCoef = dcCoefFor (sampleRate);
         programRiseCoef = std::exp (-1.0 / (0.5 * sampleRate));
         programFallCoef = std::exp (-1.0 / (2.0 * sampleRate));
@@ -151,6 +155,7 @@ public:
     {
         math = &kernels;
         updateSaturation();
+        updateTargetGains();
     }
 
     /** Largest gain reduction (positive dB) since the last call; resets it. */
@@ -274,12 +279,21 @@ private:
         return {x * x * shape.invTwoWidth, x * shape.invWidth};
     }
 
-    /** Solves g = coef * g0 - (1 - coef) * S(L + g - T) with at most four Newton steps from g0;
-        k0 and amount0 are the knee and S already evaluated at g0. */
-    static double solveGain (double g0, double coef, double levelOverThreshold, KneePoint k0, double amount0,
-                             double ratioSlope, double curveOver20, const KneeShape& shape) noexcept
+    /** A ballistics coefficient with the forms the solver needs of it. */
+    struct Ballistic
     {
-        const double oneMinusCoef = 1.0 - coef;
+        double coef, oneMinusCoef, inverseOfOneMinusCoef;
+
+        static Ballistic of (double c) noexcept { return {c, 1.0 - c, 1.0 / (1.0 - c)}; }
+    };
+
+    /** Solves g = coef * g0 - (1 - coef) * S(L + g - T) with at most four Newton steps from g0;
+        k0 is the knee already evaluated at g0, and over0 = g0 + S there. */
+    static double solveGain (double g0, const Ballistic& ballistic, double levelOverThreshold, KneePoint k0,
+                             double over0, double ratioSlope, double curveOver20, const KneeShape& shape) noexcept
+    {
+        const double coef = ballistic.coef;
+        const double oneMinusCoef = ballistic.oneMinusCoef;
 
         // Newton's next step is at most |F''| / (2 F') * step^2, and F' >= 1 while |F''| is at
         // most (1 - coef) * S''max, with S''max = slope * (1 / W + 3 curve / 20) (in the knee,
@@ -292,31 +306,30 @@ private:
         if (2.0 * (levelOverThreshold + pulled) < -shape.width)
             return pulled;
 
-        double g = g0;
-        KneePoint kn = k0;
-        double amount = amount0;
+        // The first step: at g0 the equation's left side, g - coef g0 + (1 - coef) S, is
+        // (1 - coef)(g0 + S), and its slope 1 + (1 - coef) S'. Divided through by (1 - coef),
+        // only one sum stands between the knee and the division.
+        double delta = over0 / (ballistic.inverseOfOneMinusCoef + amountSlopeAt (k0, ratioSlope, curveOver20));
+        double g = g0 - delta;
 
-        for (int step = 0; step < 4; ++step)
+        // Once the steps left could move g by less than 1e-12 dB (a gain error of 1e-13)
+        // they are skipped; the cost stays bounded by four steps.
+        for (int step = 1; step < 4 && curvature * delta * delta >= 1.0e-12; ++step)
         {
-            if (step > 0)
-            {
-                kn = softKnee (levelOverThreshold + g, shape);
-                amount = ratioSlope * kn.k * (1.0 + curveOver20 * kn.k);
-            }
-
-            const double amountSlope = ratioSlope * kn.slope * (1.0 + 2.0 * curveOver20 * kn.k);
-            const double f = g - pulled + oneMinusCoef * amount;
-            const double fPrime = 1.0 + oneMinusCoef * amountSlope;
-            const double delta = f / fPrime;
+            const KneePoint kn = softKnee (levelOverThreshold + g, shape);
+            const double f = g - pulled + oneMinusCoef * (ratioSlope * kn.k * (1.0 + curveOver20 * kn.k));
+            const double fPrime = 1.0 + oneMinusCoef * amountSlopeAt (kn, ratioSlope, curveOver20);
+            delta = f / fPrime;
             g -= delta;
-
-            // Once the steps left could move g by less than 1e-12 dB (a gain error of 1e-13)
-            // they are skipped; the cost stays bounded by four steps.
-            if (curvature * delta * delta < 1.0e-12)
-                break;
         }
 
         return g;
+    }
+
+    /** S' at a point of the knee. */
+    static double amountSlopeAt (KneePoint kn, double ratioSlope, double curveOver20) noexcept
+    {
+        return ratioSlope * kn.slope * (1.0 + 2.0 * curveOver20 * kn.k);
     }
 
     /** Samples per pass: few enough to keep the pass buffers at 2 KB, enough for the
@@ -346,20 +359,40 @@ private:
     }
 
     /** Moves a gain in dB one smoother step per sample towards its target and writes each
-        step as the exponent whose exp is that gain; currentDb ends where the pass left it. */
-    void glideExponents (double& currentDb, double targetDb, double* exponents, int n) const noexcept
+        step's gain as a factor; currentDb ends where the pass left it. The target holds for
+        the pass, so step i is target + (start - target) coef^(i + 1): no chain from sample to
+        sample. Within settledDb of its target the gain snaps onto it and the pass needs no exp. */
+    void glideGains (double& currentDb, double targetDb, double targetGain, double* gains, int n) const noexcept
     {
-        const double sc = smoothCoef;
-        const double step = (1.0 - sc) * targetDb;
-        double db = currentDb;
+        const double distance = currentDb - targetDb;
 
-        for (int i = 0; i < n; ++i)
+        if (std::abs (distance) <= settledDb)
         {
-            db = sc * db + step;
-            exponents[i] = db * dbToGainExponent;
+            currentDb = targetDb;
+            std::fill (gains, gains + n, targetGain);
+            return;
         }
 
-        currentDb = db;
+        const double* powers = smoothPowers;
+
+        for (int i = 0; i < n; ++i)
+            gains[i] = (targetDb + distance * powers[i]) * dbToGainExponent;
+
+        currentDb = targetDb + distance * powers[n - 1];
+        math->exp (gains, gains, n);
+    }
+
+    /** Closer than this a gain smoother counts as settled: a gain error of 1.2e-10. */
+    static constexpr double settledDb = 1.0e-9;
+
+    /** The factors the two gain smoothers settle at, from the same exp as the samples get. */
+    void updateTargetGains() noexcept
+    {
+        const double exponents[2]{inGainDbTarget * dbToGainExponent, outGainDbTarget * dbToGainExponent};
+        double gains[2];
+        math->exp (exponents, gains, 2);
+        inGainTarget = gains[0];
+        outGainTarget = gains[1];
     }
 
     /** Input gain, then the level of the louder channel in dB. */
@@ -370,8 +403,7 @@ private:
         // The smoother is a short chain from sample to sample; the exp that turns its dB into
         // a gain and the log10 of the level are not, and run over the whole pass at once.
         double* inG = pass.exps;
-        glideExponents (inGainDb, inGainDbTarget, inG, n);
-        math->exp (inG, inG, n);
+        glideGains (inGainDb, inGainDbTarget, inGainTarget, inG, n);
 
         for (int i = 0; i < n; ++i)
         {
@@ -401,35 +433,50 @@ private:
         const double curveOver20 = curve / 20.0;
         const double baseThreshold = threshold;
         const double programThresholdDb = (double)voicing->programThresholdDb;
-        const double atk = attackCoef;
+        const Ballistic attack = Ballistic::of (attackCoef);
         const double riseCoef = programRiseCoef;
         const double fallCoef = programFallCoef;
 
-        double rel = releaseCoef;
+        // The program memory's next value, u + (prog - u) keep with u = min (-g / 12, 1),
+        // lowers the next threshold by T keep prog + T (1 - keep) u, T being programThresholdDb.
+        // The first part is known before the gain; the second is min (g T (1 - keep) / -12,
+        // T (1 - keep)). Added last, it leaves one product, one min and one sum between a
+        // gain and the next sample's knee: this is the chain from one sample to the next.
+        const double riseKeep = programThresholdDb * riseCoef, riseTake = programThresholdDb * (1.0 - riseCoef);
+        const double fallKeep = programThresholdDb * fallCoef, fallTake = programThresholdDb * (1.0 - fallCoef);
+        const double risePerGain = riseTake * (-1.0 / 12.0), fallPerGain = fallTake * (-1.0 / 12.0);
+
+        Ballistic release = Ballistic::of (releaseCoef);
         double g0 = gainDb;
         double prog = program;
+        double dropKept = programThresholdDb * prog;
+        double dropTaken = 0.0;
         int counter = releaseCounter;
-        float peak = peakGrDb;
+        double lowestGain = 0.0;
 
         for (int i = 0; i < n; ++i)
         {
-            const double t = baseThreshold - programThresholdDb * prog;
-            const double levelOverThreshold = level[i] - t;
+            const double levelOverKept = (level[i] - baseThreshold) + dropKept;
+            const double levelOverThreshold = levelOverKept + dropTaken;
 
-            const KneePoint k0 = softKnee (levelOverThreshold + g0, shape);
-            const double amount0 = ratioSlope * k0.k * (1.0 + curveOver20 * k0.k);
-            const double coef = g0 > -amount0 ? atk : rel;
+            const KneePoint k0 = softKnee ((levelOverKept + g0) + dropTaken, shape);
+            const double over0 = g0 + ratioSlope * k0.k * (1.0 + curveOver20 * k0.k);
+            const bool attacking = over0 > 0.0;
 
-            const double g = std::min (solveGain (g0, coef, levelOverThreshold, k0, amount0, ratioSlope, curveOver20, shape), 0.0);
+            const double g = std::min (solveGain (g0, attacking ? attack : release, levelOverThreshold, k0, over0,
+                                                  ratioSlope, curveOver20, shape),
+                                       0.0);
 
-            // A product rather than a division: this sits on the chain from sample to sample.
             const double u = std::min (g * (-1.0 / 12.0), 1.0);
-            prog = u + (prog - u) * (u > prog ? riseCoef : fallCoef);
+            const bool rising = u > prog;
+            dropKept = (rising ? riseKeep : fallKeep) * prog;
+            dropTaken = std::min (g * (rising ? risePerGain : fallPerGain), rising ? riseTake : fallTake);
+            prog = u + (prog - u) * (rising ? riseCoef : fallCoef);
 
             // The exp for the release is only worth paying every 32 samples.
             if (counter >= 31)
             {
-                rel = releaseCoefFor (prog);
+                release = Ballistic::of (releaseCoefFor (prog));
                 counter = 0;
             }
             else
@@ -437,16 +484,17 @@ private:
                 ++counter;
             }
 
-            peak = std::max (peak, (float)-g);
+            lowestGain = std::min (lowestGain, g);
             gains[i] = g;
             g0 = g;
         }
 
-        releaseCoef = rel;
+        releaseCoef = release.coef;
         gainDb = g0;
         program = prog;
         releaseCounter = counter;
-        peakGrDb = peak;
+        // The largest reduction of the pass is the lowest gain; rounding to float keeps the order.
+        peakGrDb = std::max (peakGrDb, (float)-lowestGain);
     }
 
     /** Gain, saturation, DC blocker and output gain, back into the buffers. */
@@ -461,21 +509,12 @@ private:
         double* shaped0 = pass.shaped;
         [[maybe_unused]] double* shaped1 = pass.shaped + passLength;
 
-        glideExponents (outGainDb, outGainDbTarget, outG, n);
+        glideGains (outGainDb, outGainDbTarget, outGainTarget, outG, n);
 
         for (int i = 0; i < n; ++i)
             gr[i] = gains[i] * dbToGainExponent;
 
-        // One call for both: outG and gr are contiguous when the pass is full.
-        if (n == passLength)
-        {
-            math->exp (outG, outG, 2 * passLength);
-        }
-        else
-        {
-            math->exp (outG, outG, n);
-            math->exp (gr, gr, n);
-        }
+        math->exp (gr, gr, n);
 
         const double drv = drive;
         const double bs = bias;
@@ -507,31 +546,60 @@ private:
         const double tb = tanhBias;
         const double norm = satNorm;
         const double dcc = dcCoef;
-        double dcIn0 = dcState[0].dcIn, dcOut0 = dcState[0].dcOut;
-        double dcIn1 = dcState[1].dcIn, dcOut1 = dcState[1].dcOut;
+        const double dccSquared = dcc * dcc;
+        DcState dc0 = dcState[0];
+        [[maybe_unused]] DcState dc1 = dcState[1];
+        int i = 0;
 
-        for (int i = 0; i < n; ++i)
+        for (; i + 1 < n; i += 2)
         {
-            const double s0 = (shaped0[i] - tb) * norm;
-            const double z0 = dcc * dcOut0 + s0 - dcIn0;
-            dcIn0 = s0;
-            dcOut0 = z0;
-            ch0[i] = (float)(outG[i] * z0);
+            const DcPair z0 = blockDcPair (dc0, (shaped0[i] - tb) * norm, (shaped0[i + 1] - tb) * norm, dcc, dccSquared);
+            ch0[i] = (float)(outG[i] * z0.first);
+            ch0[i + 1] = (float)(outG[i + 1] * z0.second);
 
             if constexpr (stereo)
             {
-                const double s1 = (shaped1[i] - tb) * norm;
-                const double z1 = dcc * dcOut1 + s1 - dcIn1;
-                dcIn1 = s1;
-                dcOut1 = z1;
-                ch1[i] = (float)(outG[i] * z1);
+                const DcPair z1 = blockDcPair (dc1, (shaped1[i] - tb) * norm, (shaped1[i + 1] - tb) * norm, dcc, dccSquared);
+                ch1[i] = (float)(outG[i] * z1.first);
+                ch1[i + 1] = (float)(outG[i + 1] * z1.second);
             }
         }
 
-        dcState[0] = {dcIn0, dcOut0};
+        if (i < n)
+        {
+            ch0[i] = (float)(outG[i] * blockDc (dc0, (shaped0[i] - tb) * norm, dcc));
+
+            if constexpr (stereo)
+                ch1[i] = (float)(outG[i] * blockDc (dc1, (shaped1[i] - tb) * norm, dcc));
+        }
+
+        dcState[0] = dc0;
 
         if constexpr (stereo)
-            dcState[1] = {dcIn1, dcOut1};
+            dcState[1] = dc1;
+    }
+
+    /** The DC blocker, z[i] = dcCoef z[i - 1] + s[i] - s[i - 1], for one sample. */
+    static double blockDc (DcState& state, double s, double coef) noexcept
+    {
+        const double z = coef * state.dcOut + (s - state.dcIn);
+        state = {s, z};
+        return z;
+    }
+
+    struct DcPair
+    {
+        double first, second;
+    };
+
+    /** The DC blocker for two samples at once: the second output comes straight from the
+        state before the pair, which halves the chain from sample to sample. */
+    static DcPair blockDcPair (DcState& state, double sA, double sB, double coef, double coefSquared) noexcept
+    {
+        const double xA = sA - state.dcIn;
+        const DcPair z{coef * state.dcOut + xA, coefSquared * state.dcOut + (coef * xA + (sB - sA))};
+        state = {sB, z.second};
+        return z;
     }
 
     const Voicing* voicing = &rivov;
@@ -548,6 +616,7 @@ private:
     double programRiseCoef = 0.0;
     double programFallCoef = 0.0;
     double smoothCoef = 0.0;
+    double smoothPowers[passLength] {}; // smoothCoef^(i + 1)
     double dcCoef = 0.0;
     double drive = 1.0;
     double bias = 0.0;
@@ -557,6 +626,8 @@ private:
     double inGainDbTarget = 0.0;
     double outGainDb = 0.0;      // smoothed output gain, dB, trim included
     double outGainDbTarget = 0.0;
+    double inGainTarget = 1.0;   // the factors of the two targets
+    double outGainTarget = 1.0;
     double gainDb = 0.0;
     double program = 0.0;
     int releaseCounter = 0;
@@ -569,7 +640,7 @@ private:
     struct PassBuffers
     {
         double a[passLength], b[passLength], level[passLength], gains[passLength];
-        double exps[2 * passLength];   // gains in dB, then as factors: input or output, then the gain computer's
+        double exps[2 * passLength];   // gains as factors: input or output, then the gain computer's
         double shaped[2 * passLength]; // channel 0, then channel 1
     };
     PassBuffers pass;
