@@ -348,8 +348,7 @@ private:
     // Of a sample's work only the gain computer is a chain from sample to sample; the
     // detector before it and the output stage after it depend on it only through the gain.
     // Running each part over a whole pass keeps few values alive across the library calls
-    // (which would otherwise spill every register) and lets independent calls overlap. Each
-    // sample still sees exactly the same arithmetic, in the same order.
+    // (which would otherwise spill every register) and lets independent calls overlap.
     template <bool stereo> void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
     {
         auto& p = pass;
@@ -400,8 +399,7 @@ private:
     void detect (const float* ch0, [[maybe_unused]] const float* ch1, int n, double* a, [[maybe_unused]] double* b,
                  double* level) noexcept
     {
-        // The smoother is a short chain from sample to sample; the exp that turns its dB into
-        // a gain and the log10 of the level are not, and run over the whole pass at once.
+        // The gains and the log10s of the levels run over the whole pass at once.
         double* inG = pass.exps;
         glideGains (inGainDb, inGainDbTarget, inGainTarget, inG, n);
 
@@ -503,7 +501,7 @@ private:
                       const double* gains) noexcept
     {
         // The exps and tanhs depend on nothing but this sample: they run over the whole pass
-        // first, and only the smoother and the DC blockers remain a chain.
+        // first, and only the DC blockers remain a chain.
         double* outG = pass.exps;
         double* gr = pass.exps + passLength;
         double* shaped0 = pass.shaped;
