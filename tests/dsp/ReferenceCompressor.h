@@ -16,38 +16,18 @@ class ReferenceCompressor final
 public:
     void setParams (const Params& p)
     {
-        const Voicing& v = rivov;
-        all = p.ratioIndex == 4;
-
-        double thresholdOffset = 0.0, curveFactor = 1.0, driveFactor = 1.0, biasFactor = 1.0;
-
-        if (all)
-        {
-            slope = v.allSlope;
-            knee = 1.0;
-            thresholdOffset = 2.0;
-            curveFactor = 2.0;
-            driveFactor = 2.8;
-            biasFactor = 1.6;
-        }
-        else
-        {
-            const double ratioMinusOne[] { 3.0, 7.0, 11.0, 19.0 };
-            slope = ratioMinusOne[std::clamp (p.ratioIndex, 0, 3)];
-            knee = v.kneeDb;
-        }
-
-        // The gains are smoothed in dB; the trim takes the input gain off the output target.
-        inGainDbTarget = (double) p.inputDb + (double) v.thresholdDb - (double) v.inputOffsetDb;
-        outGainDbTarget = (double) p.outputDb;
-
-        if (p.autoTrim)
-            outGainDbTarget = outGainDbTarget - inGainDbTarget;
-
-        threshold = (double) v.thresholdDb - thresholdOffset;
-        curve = curveFactor * (double) v.ratioCurve;
-        drive = driveFactor * (double) v.driveAmount * 0.075 / dbToGain (threshold + 6.0);
-        bias = biasFactor * (double) v.asymmetry;
+        // The constants come from the coefficient step, which has its own table test; what
+        // this class holds the compressor to is everything per sample.
+        const CompressorCoefficients c = coefficientsFor (p, rivov);
+        all = c.allMode;
+        slope = c.ratioMinusOne;
+        knee = c.kneeDb;
+        threshold = c.thresholdDb;
+        curve = c.ratioCurve;
+        drive = c.drive;
+        bias = c.bias;
+        inGainDbTarget = c.inGainDbTarget;
+        outGainDbTarget = c.outGainDbTarget;
         tanhBias = std::tanh (bias);
         satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
 
@@ -131,17 +111,11 @@ private:
 
     void computeAttackAndRelease()
     {
-        const double attack = coefsForAll ? std::min ((double) attackUs, 50.0) : (double) attackUs;
-        attackCoef = std::exp (-1.0 / (fs * attack * 1.0e-6));
+        attackCoef = attackCoefFor (fs, attackUs, coefsForAll);
         computeRelease();
     }
 
-    void computeRelease()
-    {
-        const double m = coefsForAll ? 1.5 : 1.0;
-        const double factor = (double) rivov.releaseBase + (double) rivov.releaseProgram * program * m;
-        releaseCoef = std::exp (-1.0 / (fs * (double) releaseMs * 0.001 * factor));
-    }
+    void computeRelease() { releaseCoef = releaseCoefFor (fs, releaseMs, program, coefsForAll, rivov); }
 
     double saturate (double x, int channel)
     {

@@ -72,6 +72,21 @@ TEST (Parameters, DefaultsAndTheirTexts)
     }
 }
 
+TEST (Parameters, CompressorSettingsDefaultToTheParametersDefaults)
+{
+    // Tests, benchmarks and tools that start from vuskcomp::dsp::Params{} get what a fresh instance runs.
+    vuskcomp::VuskCompAudioProcessor processor;
+    const vuskcomp::dsp::Params defaults;
+
+    EXPECT_FLOAT_EQ (defaults.inputDb, rawValue (processor, vuskcomp::ID::input));
+    EXPECT_FLOAT_EQ (defaults.outputDb, rawValue (processor, vuskcomp::ID::output));
+    EXPECT_FLOAT_EQ (defaults.attackUs, rawValue (processor, vuskcomp::ID::attack));
+    EXPECT_FLOAT_EQ (defaults.releaseMs, rawValue (processor, vuskcomp::ID::release));
+    EXPECT_EQ (defaults.ratioIndex, (int) rawValue (processor, vuskcomp::ID::ratio));
+    EXPECT_EQ (defaults.autoTrim, rawValue (processor, vuskcomp::ID::trim) > 0.5f);
+    EXPECT_EQ (vuskcomp::ratioNames()[vuskcomp::dsp::allButtons], "ALL");
+}
+
 TEST (Parameters, ValueTexts)
 {
     vuskcomp::VuskCompAudioProcessor processor;
