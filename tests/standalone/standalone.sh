@@ -116,7 +116,8 @@ run_window() {
     for request in "${requests[@]}"; do
         $request >/dev/null 2>&1
         sleep 1
-        size=$(window_size)
+        # A loaded machine may answer late: give the window up to 5 s more to be back.
+        for _ in $(seq 50); do size=$(window_size); [ "$size" = "$initial" ] && break; sleep 0.1; done
         echo "after '$request': $size"
         [ "$size" = "$initial" ] || failures=$((failures + 1))
     done
@@ -155,9 +156,43 @@ for param in state.iter("PARAM"):
 PY
 }
 
+# A digest of the window's pixels in a 24 x 12 rectangle centred on (x, y); empty if it has none.
+pixels_around() {
+    xwd -id "$window" -silent 2>/dev/null | xwdtopnm 2>/dev/null | python3 -c '
+import hashlib, sys
+data = sys.stdin.buffer.read()
+fields, pos = [], 0
+while len(fields) < 4:  # P6, width, height, maximum
+    while data[pos:pos + 1].isspace(): pos += 1
+    end = pos
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[pos:end]); pos = end
+pixels = data[pos + 1:]
+width, height = int(fields[1]), int(fields[2])
+x, y = int(sys.argv[1]), int(sys.argv[2])
+rows = [pixels[3 * (r * width + x - 12):3 * (r * width + x + 12)] for r in range(max(0, y - 6), min(height, y + 6))]
+region = b"".join(rows)
+print(hashlib.sha1(region).hexdigest() if len(set(region)) > 1 else "")
+' "$1" "$2"
+}
+
+# The digest once the region is drawn (not a single colour) and the same twice in a row.
+settled_pixels() {
+    local last="" now
+    for _ in $(seq 50); do
+        now=$(pixels_around "$1" "$2")
+        if [ -n "$now" ] && [ "$now" = "$last" ]; then echo "$now"; return 0; fi
+        last=$now
+        sleep 0.2
+    done
+    return 1
+}
+
 run_signal() {
     case "$variant" in TERM|INT|HUP) ;; *) echo "unknown signal $variant"; exit 2 ;; esac
     need python3 python3
+    need xwd x11-apps
+    need xwdtopnm netpbm
     start_app
 
     # Click the ratio button "20" (index 3): the editor sits at the bottom of the window inside a
@@ -168,8 +203,14 @@ run_signal() {
     height=${size#*x}
     local frame=$(( (width - editor_width) / 2 ))
     local x=$(( frame + 562 )) y=$(( height - frame - editor_height + 293 ))
+    # Click only once the editor is drawn, and go on once the button shows it took the click:
+    # fixed waits lose the click on a loaded machine.
+    local before
+    before=$(settled_pixels $x $y) || fail "the editor was not drawn within 10 s"
     xdotool mousemove --window "$window" $x $y click 1
-    sleep 1
+    for _ in $(seq 100); do [ "$(pixels_around $x $y)" != "$before" ] && break; sleep 0.1; done
+    [ "$(pixels_around $x $y)" != "$before" ] || fail "the ratio button \"20\" did not light after the click"
+    sleep 0.5
 
     kill "-$variant" "$app_pid"
     local status=124
