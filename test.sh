@@ -25,7 +25,7 @@ in_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 configure() { # folder, extra cmake arguments...
     local dir=$1
     shift
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
 
 phase_release() {
