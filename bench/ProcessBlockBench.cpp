@@ -14,10 +14,9 @@ enum Setting
     allSetting    // ALL mode
 };
 
-void setPlain (vuskcomp::VuskCompAudioProcessor& processor, const char* id, float plainValue)
+void setPlain (juce::RangedAudioParameter& parameter, float plainValue)
 {
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
 }
 
 void processBlockThroughput (benchmark::State& state)
@@ -33,9 +32,9 @@ void processBlockThroughput (benchmark::State& state)
     processor.setBusesLayout (layout);
 
     if (setting == heavySetting)
-        setPlain (processor, "input", 50.0f);
+        setPlain (processor.getTypedParameters().input, 50.0f);
     if (setting == allSetting)
-        setPlain (processor, "ratio", 4.0f);
+        setPlain (processor.getTypedParameters().ratio, 4.0f);
 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);

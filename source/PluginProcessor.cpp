@@ -12,7 +12,7 @@ namespace vuskcomp
 
 namespace
 {
-const juce::String productName { "VUSK ZARA DEVAZ" };
+const juce::String productName { juce::CharPointer_UTF8 (JucePlugin_Name) };
 const juce::Identifier treeType { "VUSKCOMP" };
 
 /** True when no sample of the block is NaN or infinite. */

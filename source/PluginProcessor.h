@@ -53,6 +53,9 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 
+    /** The parameters of apvts, typed, for code that names them (the tools and benchmarks). */
+    const Parameters& getTypedParameters() const noexcept { return parameters; }
+
     /** Meter feeds: running maxima written by the audio thread, taken (exchanged with 0)
         by the editor. */
     std::atomic<float> grPeakDb { 0.0f };

@@ -86,7 +86,7 @@ juce::String UpdateChecker::downloadPageUrl()
 }
 
 UpdateChecker::UpdateChecker()
-    : juce::Thread ("VUSK ZARA update check")
+    : juce::Thread (juce::String (juce::CharPointer_UTF8 (JucePlugin_Name)) + " update check")
 {
     addListener (this);
 }

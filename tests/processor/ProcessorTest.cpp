@@ -30,9 +30,9 @@ struct Settings
 
 void apply (vuskcomp::VuskCompAudioProcessor& processor, const Settings& s)
 {
-    setPlain (processor, "input", s.inputDb);
-    setPlain (processor, "output", s.outputDb);
-    setPlain (processor, "trim", s.trim ? 1.0f : 0.0f);
+    setPlain (processor, ID::input, s.inputDb);
+    setPlain (processor, ID::output, s.outputDb);
+    setPlain (processor, ID::trim, s.trim ? 1.0f : 0.0f);
 }
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -135,8 +135,8 @@ TEST (Processor, LongBlockEqualsTheSameAudioInPreparedSizedBlocks)
 {
     auto whole = makePrepared (48000.0, 512);
     auto split = makePrepared (48000.0, 512);
-    setPlain (*whole, "input", 45.0f);
-    setPlain (*split, "input", 45.0f);
+    setPlain (*whole, ID::input, 45.0f);
+    setPlain (*split, ID::input, 45.0f);
 
     auto a = noise (2, 4096, 0.7f);
     auto b = a;
@@ -160,9 +160,9 @@ TEST (Processor, InactiveOutputIsTheInputDelayedByTheLatency)
     for (const auto& c : cases)
     {
         auto processor = makePrepared (48000.0, 480);
-        setPlain (*processor, "active", c.active ? 1.0f : 0.0f);
-        setPlain (*processor, "mix", c.mix);
-        setPlain (*processor, "input", 50.0f);
+        setPlain (*processor, ID::active, c.active ? 1.0f : 0.0f);
+        setPlain (*processor, ID::mix, c.mix);
+        setPlain (*processor, ID::input, 50.0f);
 
         const auto input = noise (2, 48000, 0.8f, 7);
         auto output = input;
@@ -196,7 +196,7 @@ TEST (Processor, MixKeepsLevelAndTimingOfAnUncompressedSignal)
     for (const auto mix : { 0.0f, 0.5f, 1.0f })
     {
         auto processor = makePrepared (rate, 512);
-        setPlain (*processor, "mix", mix);
+        setPlain (*processor, ID::mix, mix);
         auto output = input;
         processInBlocks (*processor, output, 512);
         outputs.push_back (output);
@@ -239,7 +239,7 @@ TEST (Processor, MeterFeedsHoldRunningMaxima)
 {
     constexpr double rate = 48000.0;
     auto processor = makePrepared (rate, 480);
-    setPlain (*processor, "active", 0.0f);
+    setPlain (*processor, ID::active, 0.0f);
 
     // Let the dry/wet ramp finish so the output is the delayed input.
     auto silence = juce::AudioBuffer<float> (2, 4800);
@@ -272,7 +272,7 @@ TEST (Processor, MeterFeedsHoldRunningMaxima)
 TEST (Processor, GainReductionFeedTracksCompression)
 {
     auto processor = makePrepared (48000.0, 512);
-    setPlain (*processor, "input", 50.0f);
+    setPlain (*processor, ID::input, 50.0f);
     auto tone = sine (2, 48000, 48000.0, 200.0, 0.5f);
     processInBlocks (*processor, tone, 512);
     EXPECT_GT (processor->grPeakDb.exchange (0.0f), 10.0f);
@@ -400,11 +400,11 @@ TEST (Processor, PrepareStartsEverySmootherAtTheCurrentSettings)
         auto run = [&] (int silenceFirst)
         {
             auto processor = makePrepared (48000.0, 512);
-            setPlain (*processor, "input", c.inputDb);
-            setPlain (*processor, "output", c.outputDb);
-            setPlain (*processor, "mix", c.mix);
-            setPlain (*processor, "trim", c.trim ? 1.0f : 0.0f);
-            setPlain (*processor, "active", c.active ? 1.0f : 0.0f);
+            setPlain (*processor, ID::input, c.inputDb);
+            setPlain (*processor, ID::output, c.outputDb);
+            setPlain (*processor, ID::mix, c.mix);
+            setPlain (*processor, ID::trim, c.trim ? 1.0f : 0.0f);
+            setPlain (*processor, ID::active, c.active ? 1.0f : 0.0f);
             processor->prepareToPlay (48000.0, 512);
 
             juce::AudioBuffer<float> silence (2, silenceFirst);
@@ -477,8 +477,8 @@ TEST (Processor, HostBypassSoundsLikeSwitchingInOff)
 
     auto viaBypass = makePrepared (48000.0, block);
     auto viaSwitch = makePrepared (48000.0, block);
-    setPlain (*viaBypass, "input", 50.0f);
-    setPlain (*viaSwitch, "input", 50.0f);
+    setPlain (*viaBypass, ID::input, 50.0f);
+    setPlain (*viaSwitch, ID::input, 50.0f);
     auto bypassed = input;
     auto switched = input;
     juce::MidiBuffer midi;
@@ -491,7 +491,7 @@ TEST (Processor, HostBypassSoundsLikeSwitchingInOff)
             viaBypass->processBlockBypassed (a, midi);
         else
             viaBypass->processBlock (a, midi);
-        setPlain (*viaSwitch, "active", offInBlock[b] ? 0.0f : 1.0f);
+        setPlain (*viaSwitch, ID::active, offInBlock[b] ? 0.0f : 1.0f);
         viaSwitch->processBlock (s, midi);
     }
 

@@ -54,10 +54,10 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     for (const auto& c : cases)
     {
         auto processor = makePrepared (48000.0, 512);
-        setPlain (*processor, "ratio", c.ratio);
-        setPlain (*processor, "mix", c.mix);
-        setPlain (*processor, "active", c.active);
-        setPlain (*processor, "input", c.input);
+        setPlain (*processor, ID::ratio, c.ratio);
+        setPlain (*processor, ID::mix, c.mix);
+        setPlain (*processor, ID::active, c.active);
+        setPlain (*processor, ID::input, c.input);
 
         auto signal = noise (2, juce::jmax (c.blockSize, 512) * 4, 0.8f);
         if (c.badSample != 0.0f)

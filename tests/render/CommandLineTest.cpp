@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Parameters.h"
 #include "RenderTestHelpers.h"
 
 namespace
@@ -162,11 +163,11 @@ TEST (CommandLine, ReadsEveryOptionInBothSpellings)
 
     // Settings keep their order, so a later one wins over a state file the same way.
     ASSERT_EQ (options.settings.size(), 4u);
-    EXPECT_EQ (options.settings[0].parameterId, "input");
+    EXPECT_EQ (options.settings[0].parameterId, vuskcomp::ID::input);
     EXPECT_EQ (options.settings[0].text, "30");
     EXPECT_EQ (options.settings[1].text, "-6"); // a negative value is a value, not an option
-    EXPECT_EQ (options.settings[2].parameterId, "ratio");
-    EXPECT_EQ (options.settings[3].parameterId, "active");
+    EXPECT_EQ (options.settings[2].parameterId, vuskcomp::ID::ratio);
+    EXPECT_EQ (options.settings[3].parameterId, vuskcomp::ID::active);
 }
 
 TEST (CommandLine, DoubleDashEndsTheOptions)

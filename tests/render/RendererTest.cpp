@@ -44,7 +44,7 @@ int loudestIndex (const juce::AudioBuffer<float>& buffer, int channel)
 
 // A quiet signal goes through the wet path at unity gain: input 24 dB is unity drive, trim
 // on undoes it, and nothing reaches the threshold.
-const std::vector<vuskcomp::render::ParameterSetting> unityWet { { "--input", "input", "24" } };
+const std::vector<vuskcomp::render::ParameterSetting> unityWet { { "--input", vuskcomp::ID::input, "24" } };
 
 class BlockSizeTest : public testing::TestWithParam<std::tuple<int, int>>
 {
@@ -55,7 +55,7 @@ TEST_P (BlockSizeTest, MixZeroIsTheInputExactlyAndAsLong)
     const auto [blockSize, channels] = GetParam();
     const auto input = rendertest::quantisedNoise (channels, 4801, 24, 0.5f);
 
-    const auto result = render (input, { { "--mix", "mix", "0" } }, { blockSize, true });
+    const auto result = render (input, { { "--mix", vuskcomp::ID::mix, "0" } }, { blockSize, true });
 
     ASSERT_EQ (result.output.getNumChannels(), channels);
     ASSERT_EQ (result.output.getNumSamples(), input.getNumSamples());
@@ -137,7 +137,7 @@ TEST (Renderer, GainReductionFiguresDoNotDependOnTheBlockSize)
     juce::AudioBuffer<float> input (2, 48000);
     for (int ch = 0; ch < 2; ++ch)
         input.copyFrom (ch, 0, drums, ch, 0, 48000);
-    const std::vector<vuskcomp::render::ParameterSetting> hot { { "--input", "input", "40" } };
+    const std::vector<vuskcomp::render::ParameterSetting> hot { { "--input", vuskcomp::ID::input, "40" } };
 
     vuskcomp::render::LevelHistory referenceHistory (rate, input.getNumSamples());
     const auto reference = render (input, hot, { 1, true }, &referenceHistory);
@@ -172,14 +172,14 @@ TEST (Renderer, BypassedThereIsNoReductionToReport)
 {
     const auto drums = vuskcomp::render::makeDemoSignal (rate);
     vuskcomp::render::LevelHistory history (rate, drums.getNumSamples());
-    const auto bypassed = render (drums, { { "--input", "input", "40" }, { "--in", "active", "off" } }, {}, &history);
+    const auto bypassed = render (drums, { { "--input", vuskcomp::ID::input, "40" }, { "--in", vuskcomp::ID::active, "off" } }, {}, &history);
 
     EXPECT_TRUE (bypassed.stats.bypassed);
     EXPECT_EQ (bypassed.stats.gainReduction.getPeakDb(), 0.0f);
     for (const auto& window : history.getWindows())
         ASSERT_EQ (window.gainReductionDb, 0.0f);
 
-    EXPECT_FALSE (render (drums, { { "--input", "input", "40" } }).stats.bypassed);
+    EXPECT_FALSE (render (drums, { { "--input", vuskcomp::ID::input, "40" } }).stats.bypassed);
 }
 
 TEST (Renderer, NonFiniteInputIsCountedSilencedAndLeftOutOfTheFigures)
@@ -219,12 +219,12 @@ TEST (Renderer, StatsDescribeTheSignals)
         for (int ch = 0; ch < 2; ++ch)
             sine.setSample (ch, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 750.0 * i / rate));
 
-    const auto bypassed = render (sine, { { "--in", "active", "off" } });
+    const auto bypassed = render (sine, { { "--in", vuskcomp::ID::active, "off" } });
     EXPECT_NEAR (bypassed.stats.input.getPeakDb(), 0.0, 0.01);
     EXPECT_NEAR (bypassed.stats.input.getRmsDb(), -3.01, 0.01);
     EXPECT_NEAR (bypassed.stats.output.getRmsDb(), -3.01, 0.01);
 
-    const auto compressed = render (sine, { { "--input", "input", "50" } });
+    const auto compressed = render (sine, { { "--input", vuskcomp::ID::input, "50" } });
     EXPECT_GT (compressed.stats.gainReduction.getPeakDb(), 20.0f);
     EXPECT_GT (compressed.stats.gainReduction.getAverageDb(), 20.0);
     EXPECT_LE (compressed.stats.gainReduction.getAverageDb(), compressed.stats.gainReduction.getPeakDb());

@@ -8,6 +8,8 @@
 
 namespace testhelpers
 {
+namespace ID = vuskcomp::ID;
+
 inline constexpr double pi = 3.14159265358979323846;
 
 /** A processor prepared the way a host prepares it: layout first, then prepareToPlay. */

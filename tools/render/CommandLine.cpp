@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Parameters.h"
+
 namespace vuskcomp::render
 {
 
@@ -13,8 +15,8 @@ struct ParameterOption final
 
 // The command line speaks the faceplate's language; "--in" is the IN switch ("active").
 constexpr ParameterOption parameterOptions[] {
-    { "--input", "input" },   { "--output", "output" }, { "--attack", "attack" }, { "--release", "release" },
-    { "--ratio", "ratio" },   { "--mix", "mix" },       { "--trim", "trim" },     { "--in", "active" },
+    { "--input", ID::input }, { "--output", ID::output }, { "--attack", ID::attack }, { "--release", ID::release },
+    { "--ratio", ID::ratio }, { "--mix", ID::mix },       { "--trim", ID::trim },     { "--in", ID::active },
 };
 
 const ParameterOption* findParameterOption (const juce::String& name)
@@ -298,7 +300,7 @@ juce::String usageText()
            "       vuskcomp-render --curve PNG [settings]\n"
            "       vuskcomp-render --help | --version\n"
            "\n"
-           "Runs the VUSK ZARA DEVAZ compressor over WAV, AIFF or FLAC files, mono or\n"
+           "Runs the " JucePlugin_Name " compressor over WAV, AIFF or FLAC files, mono or\n"
            "stereo. The output keeps the input's sample rate, channels and bit depth, and\n"
            "lines up with the input sample for sample. WAV input may be PCM or 32-bit\n"
            "float. A WAV written to a pipe, whose header cannot give its length, is read\n"

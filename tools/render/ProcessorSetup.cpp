@@ -20,7 +20,7 @@ juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::
         if (! stateFile.existsAsFile())
             return "cannot read state file " + stateFile.getFullPathName();
         if (stateFile.getSize() > maxStateFileBytes)
-            return stateFile.getFullPathName() + " is not a saved VUSK ZARA DEVAZ state (larger than any state)";
+            return stateFile.getFullPathName() + " is not a saved " JucePlugin_Name " state (larger than any state)";
         if (! stateFile.loadFileAsData (blob))
             return "cannot read state file " + stateFile.getFullPathName();
 
@@ -28,7 +28,7 @@ juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::
         // asked for this file, so say so instead of rendering at default settings. The
         // processor's own reader checks size and nesting before anything parses the text.
         if (! vuskcomp::state::read (blob.getData(), (int) blob.getSize(), processor.apvts).has_value())
-            return stateFile.getFullPathName() + " is not a saved VUSK ZARA DEVAZ state";
+            return stateFile.getFullPathName() + " is not a saved " JucePlugin_Name " state";
 
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
     }

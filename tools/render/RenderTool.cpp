@@ -188,7 +188,7 @@ private:
         if (error.isNotEmpty())
             return fail (error, exitFailure);
 
-        const auto image = drawTransferCurves (curves, "VUSK ZARA DEVAZ static transfer curve",
+        const auto image = drawTransferCurves (curves, JucePlugin_Name " static transfer curve",
                                                "at " + settingsWithoutRatio() + "; steady 1 kHz sine at 48 kHz");
         const auto png = encodePng (image);
 
@@ -223,7 +223,7 @@ private:
     {
         if (plotOut != nullptr && history != nullptr)
         {
-            const auto png = encodePng (drawLevelPlot (*history, "VUSK ZARA DEVAZ: " + sourceName, describeSettings (processor)));
+            const auto png = encodePng (drawLevelPlot (*history, JucePlugin_Name ": " + sourceName, describeSettings (processor)));
             if (auto error = plotOut->writeData (png.getData(), png.getSize()); error.isNotEmpty())
                 return error;
         }
@@ -271,7 +271,7 @@ int runRenderTool (const juce::StringArray& arguments, const juce::File& working
     if (parsed.options->mode == RenderOptions::Mode::version)
     {
         // The plug-in's own version, as its build defines it.
-        out << toolName << " " << JucePlugin_VersionString << " (VUSK ZARA DEVAZ)" << std::endl;
+        out << toolName << " " << JucePlugin_VersionString << " (" JucePlugin_Name ")" << std::endl;
         return exitSuccess;
     }
 

@@ -27,8 +27,7 @@ void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples, juce::i
 
 bool isBypassed (VuskCompAudioProcessor& processor)
 {
-    const auto* active = processor.apvts.getRawParameterValue ("active");
-    return active != nullptr && active->load() < 0.5f;
+    return ! Parameters::isOn (processor.getTypedParameters().active);
 }
 } // namespace
 

@@ -67,7 +67,7 @@ std::vector<TransferCurve> measureTransferCurves (const ProcessorConfigurer& con
         if (error = configure (processor); error.isNotEmpty())
             return {};
 
-        if (error = applySetting (processor.apvts, { "--ratio", "ratio", ratio }); error.isNotEmpty())
+        if (error = applySetting (processor.apvts, { "--ratio", ID::ratio, ratio }); error.isNotEmpty())
             return {};
 
         // Mono: the detector takes the louder channel, so a second identical one changes nothing.

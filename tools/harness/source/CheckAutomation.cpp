@@ -63,14 +63,14 @@ void checkSampleBlockAutomation (CheckContext& ctx)
     // first settles at the new settings.
     setDefaults (parameters);
     const auto unityDb = steadyRmsDb (processor, 16.0);
-    parameters.setPlain ("output", -24.0f);
+    parameters.setPlain (ID::output, -24.0f);
     const auto loweredDb = steadyRmsDb (processor, 1.0);
     ctx.outcome.expect (std::abs ((loweredDb - unityDb) + 24.0) < 0.5,
                         "output -24 dB changed the level by " + juce::String (loweredDb - unityDb, 2) + " dB");
 
     // Switched out, the plug-in passes its input through, delayed by its latency.
     setDefaults (parameters);
-    parameters.setPlain ("active", 0.0f);
+    parameters.setPlain (ID::active, 0.0f);
     auto input = signals::noise (2, (int) (0.5 * sampleRate), 0.5f, 23);
     auto output = input;
     processor.process (output, automationStep);
@@ -124,17 +124,17 @@ void checkConcurrentChanges (CheckContext& ctx)
 
     // The last values set from the message thread are the ones the host reads back.
     setDefaults (parameters);
-    parameters.setPlain ("input", 40.0f);
-    parameters.setPlain ("ratio", 2.0f);
+    parameters.setPlain (ID::input, 40.0f);
+    parameters.setPlain (ID::ratio, 2.0f);
     BlockProcessor processor (*instance, 256);
     auto signal = signals::noise (2, 2048, 0.3f, 3);
     processor.process (signal, 256);
     pumpMessages (50);
 
-    ctx.outcome.expect (std::abs (parameters.getPlain ("input") - 40.0f) < 0.05f,
-                        "input reads back as " + juce::String (parameters.getPlain ("input")));
-    ctx.outcome.expect (std::abs (parameters.getPlain ("ratio") - 2.0f) < 0.01f,
-                        "ratio reads back as " + juce::String (parameters.getPlain ("ratio")));
+    ctx.outcome.expect (std::abs (parameters.getPlain (ID::input) - 40.0f) < 0.05f,
+                        "input reads back as " + juce::String (parameters.getPlain (ID::input)));
+    ctx.outcome.expect (std::abs (parameters.getPlain (ID::ratio) - 2.0f) < 0.01f,
+                        "ratio reads back as " + juce::String (parameters.getPlain (ID::ratio)));
 }
 } // namespace
 

@@ -123,7 +123,7 @@ juce::MemoryBlock stateWithInput (CheckContext& ctx, float inputDb)
     if (source == nullptr)
         return {};
 
-    HostedParameters (*source, ctx.host.getFormat()).setPlain ("input", inputDb);
+    HostedParameters (*source, ctx.host.getFormat()).setPlain (ID::input, inputDb);
     auto signal = signals::noise (2, 4 * blockSize, 0.2f, 1);
     BlockProcessor (*source, blockSize).process (signal, blockSize);
     pumpMessages (50);
@@ -181,7 +181,7 @@ void checkRestoreWithEditorOpen (CheckContext& ctx, juce::AudioPluginInstance& i
     BlockProcessor (instance, blockSize).process (signal, blockSize);
     pumpMessages (50);
 
-    const auto input = HostedParameters (instance, ctx.host.getFormat()).getPlain ("input");
+    const auto input = HostedParameters (instance, ctx.host.getFormat()).getPlain (ID::input);
     ctx.outcome.expect (std::abs (input - 47.0f) < 0.05f, "after the restores input is " + juce::String (input)
                                                               + ", the last restored state has 47");
 }

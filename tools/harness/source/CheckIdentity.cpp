@@ -49,8 +49,8 @@ bool defaultTextMatches (bool isVst3, const expected::Parameter& p, const juce::
     if (isVst3)
         return text == juce::String::fromUTF8 (p.defaultText);
 
-    const auto isLabelled = juce::String (p.id) == "ratio" || juce::String (p.id) == "trim"
-                         || juce::String (p.id) == "active";
+    const auto isLabelled = juce::String (p.id) == ID::ratio || juce::String (p.id) == ID::trim
+                         || juce::String (p.id) == ID::active;
 
     if (isLabelled)
         return text == juce::String::fromUTF8 (p.defaultText);

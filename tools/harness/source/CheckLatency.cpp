@@ -50,8 +50,8 @@ void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active, 
         return;
 
     HostedParameters parameters (*instance, ctx.host.getFormat());
-    parameters.setPlain ("mix", mix);
-    parameters.setPlain ("active", active ? 1.0f : 0.0f);
+    parameters.setPlain (ID::mix, mix);
+    parameters.setPlain (ID::active, active ? 1.0f : 0.0f);
 
     // Long enough silence for the mixer's 0.05 s ramps to finish, then the impulse, placed
     // off any block boundary.

@@ -109,12 +109,12 @@ void checkSignal (CheckContext& ctx, BlockProcessor& processor, SignalCase& c, d
 
 void setExtremeSettings (HostedParameters& parameters)
 {
-    parameters.setPlain ("input", 60.0f);
-    parameters.setPlain ("output", 24.0f);
-    parameters.setPlain ("attack", 20.0f);
-    parameters.setPlain ("release", 50.0f);
-    parameters.setPlain ("ratio", 4.0f);
-    parameters.setPlain ("mix", 0.5f);
+    parameters.setPlain (ID::input, 60.0f);
+    parameters.setPlain (ID::output, 24.0f);
+    parameters.setPlain (ID::attack, 20.0f);
+    parameters.setPlain (ID::release, 50.0f);
+    parameters.setPlain (ID::ratio, 4.0f);
+    parameters.setPlain (ID::mix, 0.5f);
 }
 } // namespace
 

@@ -173,14 +173,14 @@ std::vector<Scenario> scenarios()
         { "extreme settings, blocks of 64", 64, 400,
           [] (HostedParameters& p)
           {
-              p.setPlain ("input", 60.0f);
-              p.setPlain ("ratio", 4.0f);
-              p.setPlain ("attack", 20.0f);
-              p.setPlain ("release", 50.0f);
+              p.setPlain (ID::input, 60.0f);
+              p.setPlain (ID::ratio, 4.0f);
+              p.setPlain (ID::attack, 20.0f);
+              p.setPlain (ID::release, 50.0f);
           },
           false },
-        { "mix 0.5, blocks of 17", 17, 600, [] (HostedParameters& p) { p.setPlain ("mix", 0.5f); }, false },
-        { "switched out, blocks of 1", 1, 3000, [] (HostedParameters& p) { p.setPlain ("active", 0.0f); }, false },
+        { "mix 0.5, blocks of 17", 17, 600, [] (HostedParameters& p) { p.setPlain (ID::mix, 0.5f); }, false },
+        { "switched out, blocks of 1", 1, 3000, [] (HostedParameters& p) { p.setPlain (ID::active, 0.0f); }, false },
         { "automation before every block of 128", 128, 400, defaults, true },
     };
 }

@@ -18,8 +18,8 @@ struct PlainSetting
 
 // Away from every default, each on its parameter's step.
 constexpr PlainSetting customSettings[] = {
-    { "input", 37.5f },  { "output", -6.3f }, { "attack", 123.0f }, { "release", 777.0f },
-    { "ratio", 3.0f },   { "mix", 0.37f },    { "trim", 0.0f },     { "active", 0.0f },
+    { ID::input, 37.5f },  { ID::output, -6.3f }, { ID::attack, 123.0f }, { ID::release, 777.0f },
+    { ID::ratio, 3.0f },   { ID::mix, 0.37f },    { ID::trim, 0.0f },     { ID::active, 0.0f },
 };
 
 /** A few blocks, then the message loop: how parameter and state changes settle in a host. */
@@ -272,8 +272,8 @@ void checkGarbage (CheckContext& ctx, const juce::MemoryBlock& validHostState)
     // And a real state still restores afterwards.
     instance->setStateInformation (validHostState.getData(), (int) validHostState.getSize());
     settle (*instance);
-    ctx.outcome.expect (std::abs (parameters.getPlain ("input") - 37.5f) < 0.05f,
-                        "a valid state after the garbage restores input as " + juce::String (parameters.getPlain ("input")));
+    ctx.outcome.expect (std::abs (parameters.getPlain (ID::input) - 37.5f) < 0.05f,
+                        "a valid state after the garbage restores input as " + juce::String (parameters.getPlain (ID::input)));
 
     ctx.outcome.note (juce::String (restores) + " garbage restores");
 }

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 
+namespace ID = vuskcomp::ID;
+
 /** What the host must see of the plug-in, whatever the format. */
 namespace expected
 {
-inline const juce::String productName { "VUSK ZARA DEVAZ" };
+// The name and maker the plug-in target of this build gives (tools/harness/CMakeLists.txt).
+inline const juce::String productName { juce::CharPointer_UTF8 (VUSKCOMP_PLUGIN_NAME) };
+inline const juce::String companyName { juce::CharPointer_UTF8 (VUSKCOMP_PLUGIN_COMPANY) };
 inline constexpr int latencySamples = 49;
 inline constexpr int numParameters = 8;
 
@@ -22,14 +28,14 @@ struct Parameter
 
 // Host order. Bools and the choice use index ranges: 0..1 and 0..4.
 inline const std::array<Parameter, numParameters> parameters { {
-    { "input", "Input", 0.0f, 60.0f, 1.0f, 28.0f, "28.0 dB" },
-    { "output", "Output", -24.0f, 24.0f, 1.0f, 0.0f, "0.0 dB" },
-    { "attack", "Attack", 20.0f, 800.0f, 0.5f, 450.0f, "450 \xc2\xb5s" },
-    { "release", "Release", 50.0f, 1100.0f, 0.5f, 450.0f, "450 ms" },
-    { "ratio", "Ratio", 0.0f, 4.0f, 1.0f, 0.0f, "4" },
-    { "mix", "Mix", 0.0f, 1.0f, 1.0f, 1.0f, "100 %" },
-    { "trim", "Auto Trim", 0.0f, 1.0f, 1.0f, 1.0f, "On" },
-    { "active", "In", 0.0f, 1.0f, 1.0f, 1.0f, "On" },
+    { ID::input, "Input", 0.0f, 60.0f, 1.0f, 28.0f, "28.0 dB" },
+    { ID::output, "Output", -24.0f, 24.0f, 1.0f, 0.0f, "0.0 dB" },
+    { ID::attack, "Attack", 20.0f, 800.0f, 0.5f, 450.0f, "450 \xc2\xb5s" },
+    { ID::release, "Release", 50.0f, 1100.0f, 0.5f, 450.0f, "450 ms" },
+    { ID::ratio, "Ratio", 0.0f, 4.0f, 1.0f, 0.0f, "4" },
+    { ID::mix, "Mix", 0.0f, 1.0f, 1.0f, 1.0f, "100 %" },
+    { ID::trim, "Auto Trim", 0.0f, 1.0f, 1.0f, 1.0f, "On" },
+    { ID::active, "In", 0.0f, 1.0f, 1.0f, 1.0f, "On" },
 } };
 
 /** The normalised position of a real-world value, as the plug-in's ranges map it. */

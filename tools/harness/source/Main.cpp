@@ -83,7 +83,7 @@ class HarnessApplication final : public juce::JUCEApplicationBase
 {
 public:
     const juce::String getApplicationName() override { return "vuskcomp-harness"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return VUSKCOMP_HARNESS_VERSION; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
     void suspended() override {}

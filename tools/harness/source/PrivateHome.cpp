@@ -1,5 +1,7 @@
 #include "PrivateHome.h"
 
+#include "ExpectedPlugin.h"
+
 #include <cstdlib>
 
 PrivateHome::PrivateHome()
@@ -11,7 +13,7 @@ PrivateHome::PrivateHome()
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
 
     // The plug-in's settings file, where JUCE's default-file rule puts it on Linux.
-    const auto settings = folder.getChildFile ("VUSK").getChildFile ("VUSK ZARA DEVAZ.settings");
+    const auto settings = folder.getChildFile (expected::companyName).getChildFile (expected::productName + ".settings");
     settings.getParentDirectory().createDirectory();
     settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                               "<PROPERTIES>\n"
