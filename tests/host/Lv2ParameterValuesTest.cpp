@@ -2,7 +2,7 @@
 // host about its parameters on its notify output. The parameters are patch properties, so a host
 // only learns their values from patch:Set messages the plug-in sends.
 
-#include "support/AllocationTrap.h"
+#include "support/RealtimeTrap.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -207,7 +207,7 @@ public:
         out->atom.size = notifyCapacity - (uint32_t) sizeof (LV2_Atom);
 
         {
-            allocationtrap::Scope trap;
+            realtimetrap::CountingScope trap;
             lilv_instance_run (instance, blockSize);
             lastRunAllocations = trap.counts().allocations + trap.counts().deallocations;
         }
@@ -356,7 +356,7 @@ TEST_F (Lv2ParameterValues, PatchGetIsAnsweredWithoutAllocating)
     host.run();
 
     expectValues (defaults, asValues (host.run ({ host.get ("") })));
-    if (allocationtrap::isAvailable())
+    if (realtimetrap::isAvailable())
     {
         EXPECT_EQ (host.lastRunAllocations, 0u) << "answering a patch:Get allocated";
     }

@@ -1,4 +1,4 @@
-#include "support/AllocationTrap.h"
+#include "support/RealtimeTrap.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,13 @@ using namespace testhelpers;
 
 TEST (RealtimeSafety, TrapCatchesAllocationsAndLocks)
 {
-    if (! allocationtrap::isAvailable())
+    if (! realtimetrap::isAvailable())
         GTEST_SKIP() << "the trap is compiled out under sanitizers";
 
     std::mutex mutex;
-    allocationtrap::Counts counts;
+    realtimetrap::Counts counts;
     {
-        allocationtrap::Scope scope;
+        realtimetrap::CountingScope scope;
         auto* canary = new std::vector<int> (100);
         delete canary;
         std::lock_guard<std::mutex> lock (mutex);
@@ -29,7 +29,7 @@ TEST (RealtimeSafety, TrapCatchesAllocationsAndLocks)
 
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
-    if (! allocationtrap::isAvailable())
+    if (! realtimetrap::isAvailable())
         GTEST_SKIP() << "the trap is compiled out under sanitizers";
 
     const struct
@@ -64,9 +64,9 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             for (int i = 100; i < signal.getNumSamples(); i += c.blockSize)
                 signal.setSample (0, i, c.badSample);
         juce::MidiBuffer midi;
-        allocationtrap::Counts counts;
+        realtimetrap::Counts counts;
         {
-            allocationtrap::Scope scope;
+            realtimetrap::CountingScope scope;
             for (int start = 0; start + c.blockSize <= signal.getNumSamples(); start += c.blockSize)
             {
                 juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, c.blockSize);

@@ -1,6 +1,6 @@
 #include "BlockProcessing.h"
 
-#include "RealtimeTrap.h"
+#include "support/RealtimeTrap.h"
 
 #include <optional>
 
@@ -63,7 +63,7 @@ void BlockProcessor::processBlock (juce::AudioBuffer<float>& block, bool armTrap
     midi.clear();
     const juce::ScopedLock lock (instance.getCallbackLock());
 
-    std::optional<realtimetrap::ArmedScope> scope;
+    std::optional<realtimetrap::RecordingScope> scope;
 
     if (armTrap)
         scope.emplace();

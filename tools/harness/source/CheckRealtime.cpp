@@ -4,7 +4,7 @@
 #include "Checks.h"
 #include "HostedParameters.h"
 #include "RealtimeAcceptance.h"
-#include "RealtimeTrap.h"
+#include "support/RealtimeTrap.h"
 #include "Signals.h"
 #include "StackDescription.h"
 

@@ -2,7 +2,7 @@
 #include "Checks.h"
 #include "ExpectedPlugin.h"
 #include "IsolatedRun.h"
-#include "RealtimeTrap.h"
+#include "support/RealtimeTrap.h"
 #include "Signals.h"
 #include "StackDescription.h"
 

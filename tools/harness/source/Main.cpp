@@ -1,7 +1,7 @@
 #include "Checks.h"
 #include "HarnessOptions.h"
 #include "PrivateHome.h"
-#include "RealtimeTrap.h"
+#include "support/RealtimeTrap.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RealtimeTrap.h"
+#include "support/RealtimeTrap.h"
 
 #include <juce_core/juce_core.h>
 

@@ -13,30 +13,52 @@
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VUSKCOMP_HARNESS_TRAP 0
+ #define VUSKCOMP_TRAP 0
 #elif defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define VUSKCOMP_HARNESS_TRAP 0
+  #define VUSKCOMP_TRAP 0
  #endif
 #endif
-#ifndef VUSKCOMP_HARNESS_TRAP
- #define VUSKCOMP_HARNESS_TRAP 1
+#ifndef VUSKCOMP_TRAP
+ #define VUSKCOMP_TRAP 1
 #endif
 
 #define VUSKCOMP_CALLER __builtin_return_address (0)
 
 namespace
 {
+using realtimetrap::Kind;
+
+enum class Mode
+{
+    off,
+    counting,
+    recording
+};
+
 constexpr std::size_t tableSize = 256;
 constexpr int framesCompared = 10;
 
 // Plain thread-locals in the executable live in static TLS: reading them never allocates.
-thread_local bool armed = false;
+thread_local Mode mode = Mode::off;
 thread_local bool recording = false;
+thread_local realtimetrap::Counts counted;
 thread_local realtimetrap::Violation scratch;
 
 std::array<realtimetrap::Violation, tableSize> table;
 std::atomic<std::size_t> numStored { 0 }, numCaught { 0 };
+
+void count (Kind kind) noexcept
+{
+    switch (kind)
+    {
+        case Kind::allocation:   ++counted.allocations; break;
+        case Kind::deallocation: ++counted.deallocations; break;
+        case Kind::mutexLock:    ++counted.mutexLocks; break;
+        case Kind::sleep:        ++counted.sleeps; break;
+        case Kind::yield:        ++counted.yields; break;
+    }
+}
 
 bool isSameSite (const realtimetrap::Violation& a, const realtimetrap::Violation& b) noexcept
 {
@@ -58,9 +80,9 @@ bool isSameSite (const realtimetrap::Violation& a, const realtimetrap::Violation
 
 /** caller is the return address into the code that called the replaced function: the
     first frame that is not the trap's own, however the compiler inlined the trap. */
-void record (realtimetrap::Kind kind, const char* function, void* caller) noexcept
+void record (Kind kind, const char* function, void* caller) noexcept
 {
-    if (! armed || recording)
+    if (recording)
         return;
 
     // The unwinder may lock or allocate on its own; those calls are ours, not the caller's.
@@ -104,6 +126,14 @@ void record (realtimetrap::Kind kind, const char* function, void* caller) noexce
 
     recording = false;
 }
+
+[[maybe_unused]] void note (Kind kind, const char* function, void* caller) noexcept
+{
+    if (mode == Mode::counting)
+        count (kind);
+    else if (mode == Mode::recording)
+        record (kind, function, caller);
+}
 } // namespace
 
 namespace realtimetrap
@@ -122,10 +152,20 @@ const char* toString (Kind kind) noexcept
     return "?";
 }
 
-bool isAvailable() noexcept { return VUSKCOMP_HARNESS_TRAP != 0; }
+bool isAvailable() noexcept { return VUSKCOMP_TRAP != 0; }
 
-ArmedScope::ArmedScope() noexcept { armed = true; }
-ArmedScope::~ArmedScope() { armed = false; }
+CountingScope::CountingScope() noexcept
+{
+    counted = {};
+    mode = Mode::counting;
+}
+
+CountingScope::~CountingScope() { mode = Mode::off; }
+
+Counts CountingScope::counts() const noexcept { return counted; }
+
+RecordingScope::RecordingScope() noexcept { mode = Mode::recording; }
+RecordingScope::~RecordingScope() { mode = Mode::off; }
 
 void clear() noexcept
 {
@@ -140,7 +180,7 @@ std::size_t getNumStored() noexcept { return std::min (numStored.load(), tableSi
 const Violation& getStored (std::size_t index) noexcept { return table[index]; }
 } // namespace realtimetrap
 
-#if VUSKCOMP_HARNESS_TRAP
+#if VUSKCOMP_TRAP
 //==============================================================================
 // The replacements. Allocation goes straight to glibc's internal entry points, so nothing
 // here can recurse into itself; the other calls go to the next definition in lookup order.
@@ -156,8 +196,6 @@ void __libc_free (void*);
 
 namespace
 {
-using Kind = realtimetrap::Kind;
-
 template <typename Fn>
 Fn resolveNext (std::atomic<Fn>& slot, const char* name) noexcept
 {
@@ -184,22 +222,36 @@ std::atomic<UsleepFn> realUsleep { nullptr };
 std::atomic<ClockNanosleepFn> realClockNanosleep { nullptr };
 std::atomic<SchedYieldFn> realSchedYield { nullptr };
 
+bool resolveAll() noexcept
+{
+    resolveNext (realMutexLock, "pthread_mutex_lock");
+    resolveNext (realNanosleep, "nanosleep");
+    resolveNext (realUsleep, "usleep");
+    resolveNext (realClockNanosleep, "clock_nanosleep");
+    resolveNext (realSchedYield, "sched_yield");
+    return true;
+}
+
+// Resolve the real functions while the binary loads, before any thread is armed: dlsym
+// may allocate, and that must not count against the first armed call.
+[[maybe_unused]] const bool resolvedAtStart = resolveAll();
+
 void* allocate (std::size_t size, void* caller) noexcept
 {
-    record (Kind::allocation, "operator new", caller);
+    note (Kind::allocation, "operator new", caller);
     return __libc_malloc (size == 0 ? 1 : size);
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment, void* caller) noexcept
 {
-    record (Kind::allocation, "operator new (aligned)", caller);
+    note (Kind::allocation, "operator new (aligned)", caller);
     return __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size);
 }
 
 void release (void* p, void* caller) noexcept
 {
     if (p != nullptr)
-        record (Kind::deallocation, "operator delete", caller);
+        note (Kind::deallocation, "operator delete", caller);
 
     __libc_free (p);
 }
@@ -209,37 +261,37 @@ extern "C"
 {
 void* malloc (std::size_t size)
 {
-    record (Kind::allocation, "malloc", VUSKCOMP_CALLER);
+    note (Kind::allocation, "malloc", VUSKCOMP_CALLER);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t n, std::size_t size)
 {
-    record (Kind::allocation, "calloc", VUSKCOMP_CALLER);
+    note (Kind::allocation, "calloc", VUSKCOMP_CALLER);
     return __libc_calloc (n, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    record (Kind::allocation, "realloc", VUSKCOMP_CALLER);
+    note (Kind::allocation, "realloc", VUSKCOMP_CALLER);
     return __libc_realloc (p, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
-    record (Kind::allocation, "memalign", VUSKCOMP_CALLER);
+    note (Kind::allocation, "memalign", VUSKCOMP_CALLER);
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size)
 {
-    record (Kind::allocation, "aligned_alloc", VUSKCOMP_CALLER);
+    note (Kind::allocation, "aligned_alloc", VUSKCOMP_CALLER);
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** out, std::size_t alignment, std::size_t size)
 {
-    record (Kind::allocation, "posix_memalign", VUSKCOMP_CALLER);
+    note (Kind::allocation, "posix_memalign", VUSKCOMP_CALLER);
     *out = __libc_memalign (alignment, size);
     return *out != nullptr ? 0 : ENOMEM;
 }
@@ -247,38 +299,38 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
 void free (void* p)
 {
     if (p != nullptr)
-        record (Kind::deallocation, "free", VUSKCOMP_CALLER);
+        note (Kind::deallocation, "free", VUSKCOMP_CALLER);
 
     __libc_free (p);
 }
 
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    record (Kind::mutexLock, "pthread_mutex_lock", VUSKCOMP_CALLER);
+    note (Kind::mutexLock, "pthread_mutex_lock", VUSKCOMP_CALLER);
     return resolveNext (realMutexLock, "pthread_mutex_lock") (mutex);
 }
 
 int nanosleep (const timespec* duration, timespec* remaining)
 {
-    record (Kind::sleep, "nanosleep", VUSKCOMP_CALLER);
+    note (Kind::sleep, "nanosleep", VUSKCOMP_CALLER);
     return resolveNext (realNanosleep, "nanosleep") (duration, remaining);
 }
 
 int usleep (useconds_t microseconds)
 {
-    record (Kind::sleep, "usleep", VUSKCOMP_CALLER);
+    note (Kind::sleep, "usleep", VUSKCOMP_CALLER);
     return resolveNext (realUsleep, "usleep") (microseconds);
 }
 
 int clock_nanosleep (clockid_t clock, int flags, const timespec* request, timespec* remaining)
 {
-    record (Kind::sleep, "clock_nanosleep", VUSKCOMP_CALLER);
+    note (Kind::sleep, "clock_nanosleep", VUSKCOMP_CALLER);
     return resolveNext (realClockNanosleep, "clock_nanosleep") (clock, flags, request, remaining);
 }
 
 int sched_yield()
 {
-    record (Kind::yield, "sched_yield", VUSKCOMP_CALLER);
+    note (Kind::yield, "sched_yield", VUSKCOMP_CALLER);
     return resolveNext (realSchedYield, "sched_yield")();
 }
 }
@@ -337,11 +389,7 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p, V
 
 void realtimetrap::initialise()
 {
-    resolveNext (realMutexLock, "pthread_mutex_lock");
-    resolveNext (realNanosleep, "nanosleep");
-    resolveNext (realUsleep, "usleep");
-    resolveNext (realClockNanosleep, "clock_nanosleep");
-    resolveNext (realSchedYield, "sched_yield");
+    resolveAll();
 
     // The first backtrace() loads the unwinder library, which allocates.
     void* frames[4];
