@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 using namespace testhelpers;
 
-TEST (RealtimeSafety, TrapCatchesAllocationsAndLocks)
+TEST (RealtimeSafety, TrapCatchesAllocationsLocksSleepsAndYields)
 {
     if (! realtimetrap::isAvailable())
         GTEST_SKIP() << "the trap is compiled out under sanitizers";
@@ -20,11 +22,15 @@ TEST (RealtimeSafety, TrapCatchesAllocationsAndLocks)
         auto* canary = new std::vector<int> (100);
         delete canary;
         std::lock_guard<std::mutex> lock (mutex);
+        std::this_thread::sleep_for (std::chrono::nanoseconds (1));
+        std::this_thread::yield();
         counts = scope.counts();
     }
     EXPECT_GE (counts.allocations, 2u);
     EXPECT_GE (counts.deallocations, 2u);
     EXPECT_EQ (counts.mutexLocks, 1u);
+    EXPECT_EQ (counts.sleeps, 1u);
+    EXPECT_EQ (counts.yields, 1u);
 }
 
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
