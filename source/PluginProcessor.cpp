@@ -30,7 +30,7 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
                 sums[k] += samples[i + k] - samples[i + k];
         for (; i < n; ++i)
             sums[0] += samples[i] - samples[i];
-        if (sums[0] + sums[1] + sums[2] + sums[3] != 0.0f)
+        if (! juce::exactlyEqual (sums[0] + sums[1] + sums[2] + sums[3], 0.0f))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "CompressorCoefficients.h"
 #include "DcBlocker.h"
 #include "Decibels.h"
+#include "ExactlyEqual.h"
 #include "GainCurve.h"
 #include "GainSolver.h"
 #include "Params.h"
@@ -28,7 +29,7 @@ public:
         updateSaturation();
         updateTargetGains();
 
-        if (p.attackUs != lastAttackUs || p.releaseMs != lastReleaseMs || inForce.allMode != lastAll)
+        if (! exactlyEqual (p.attackUs, lastAttackUs) || ! exactlyEqual (p.releaseMs, lastReleaseMs) || inForce.allMode != lastAll)
         {
             lastAttackUs = p.attackUs;
             lastReleaseMs = p.releaseMs;

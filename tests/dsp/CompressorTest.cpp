@@ -394,8 +394,8 @@ TEST (CompressorSignal, SilenceGivesExactZeros)
             auto ch1 = constant (0.0, seconds (0.5));
             processInStretches (c, ch0, stereo ? &ch1 : nullptr);
 
-            EXPECT_TRUE (std::all_of (ch0.begin(), ch0.end(), [] (float x) { return x == 0.0f; }));
-            EXPECT_TRUE (std::all_of (ch1.begin(), ch1.end(), [] (float x) { return x == 0.0f; }));
+            EXPECT_TRUE (std::all_of (ch0.begin(), ch0.end(), [] (float x) { return vuskcomp::dsp::exactlyEqual (x, 0.0f); }));
+            EXPECT_TRUE (std::all_of (ch1.begin(), ch1.end(), [] (float x) { return vuskcomp::dsp::exactlyEqual (x, 0.0f); }));
             EXPECT_EQ (c.getGainDb(), 0.0);
             const float peak = c.takePeakGrDb();
             EXPECT_EQ (peak, 0.0f);

@@ -31,7 +31,7 @@ public:
         tanhBias = std::tanh (bias);
         satNorm = 1.0 / (drive * (1.0 - tanhBias * tanhBias));
 
-        if (p.attackUs != attackUs || p.releaseMs != releaseMs || all != coefsForAll)
+        if (! exactlyEqual (p.attackUs, attackUs) || ! exactlyEqual (p.releaseMs, releaseMs) || all != coefsForAll)
         {
             attackUs = p.attackUs;
             releaseMs = p.releaseMs;

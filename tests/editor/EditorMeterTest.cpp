@@ -96,7 +96,7 @@ TEST_F (MeterBallistics, ReductionRecoversSlowlyAndSnapsToZero)
     EXPECT_NEAR (meterValue(), -8.2f, 1e-3f); // 18 % of the way back per tick
 
     int ticksToRest = 1;
-    while (meterValue() != 0.0f && ticksToRest < 200)
+    while (! juce::exactlyEqual (meterValue(), 0.0f) && ticksToRest < 200)
     {
         EXPECT_LT (meterValue(), -0.01f * 0.82f); // never left hanging just below 0
         tick ({});

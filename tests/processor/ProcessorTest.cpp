@@ -524,7 +524,7 @@ TEST (Processor, MeterFeedMaximaAreNeverShownTwice)
     for (bool last = false; ! last;)
     {
         last = done.load();
-        if (const auto value = feed.exchange (0.0f); value != 0.0f)
+        if (const auto value = feed.exchange (0.0f); ! juce::exactlyEqual (value, 0.0f))
             taken.insert (value);
     }
     audio.join();

@@ -66,7 +66,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         setPlain (*processor, ID::input, c.input);
 
         auto signal = noise (2, juce::jmax (c.blockSize, 512) * 4, 0.8f);
-        if (c.badSample != 0.0f)
+        if (! juce::exactlyEqual (c.badSample, 0.0f))
             for (int i = 100; i < signal.getNumSamples(); i += c.blockSize)
                 signal.setSample (0, i, c.badSample);
         juce::MidiBuffer midi;

@@ -56,7 +56,7 @@ TEST (SampleDelay, MixesLikeJucesMixerWithItsOwnDelayLine)
 
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < n; ++i)
-                    if (wetActual.getSample (ch, i) != wetExpected.getSample (ch, i) && mismatches++ < 5)
+                    if (! juce::exactlyEqual (wetActual.getSample (ch, i), wetExpected.getSample (ch, i)) && mismatches++ < 5)
                         ADD_FAILURE() << "channel " << ch << ", sample " << position + i << ": "
                                       << wetActual.getSample (ch, i) << " vs " << wetExpected.getSample (ch, i);
             position += n;

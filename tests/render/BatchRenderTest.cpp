@@ -21,7 +21,7 @@ void expectSameAudio (const juce::File& a, const juce::File& b)
     int different = 0;
     for (int ch = 0; ch < x.samples.getNumChannels(); ++ch)
         for (int i = 0; i < x.samples.getNumSamples(); ++i)
-            different += x.samples.getSample (ch, i) != y.samples.getSample (ch, i) ? 1 : 0;
+            different += juce::exactlyEqual (x.samples.getSample (ch, i), y.samples.getSample (ch, i)) ? 0 : 1;
     EXPECT_EQ (different, 0) << b.getFullPathName();
 }
 

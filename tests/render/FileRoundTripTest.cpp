@@ -54,7 +54,7 @@ TEST_P (FileRoundTripTest, MixZeroGivesTheInputBackSampleForSample)
     int mismatches = 0;
     for (int ch = 0; ch < trip.channels; ++ch)
         for (int i = 0; i < numSamples; ++i)
-            mismatches += in.samples.getSample (ch, i) != out.samples.getSample (ch, i) ? 1 : 0;
+            mismatches += juce::exactlyEqual (in.samples.getSample (ch, i), out.samples.getSample (ch, i)) ? 0 : 1;
 
     EXPECT_EQ (mismatches, 0);
 }

@@ -191,7 +191,7 @@ TEST_F (FileSafetyTest, ALinkIsWrittenThroughToItsTarget)
 
 TEST_F (FileSafetyTest, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
 {
-    for (const mode_t mode : { 0444, 0640, 0600, 0755 })
+    for (const auto mode : std::initializer_list<mode_t> { 0444, 0640, 0600, 0755 })
     {
         folder ("out.wav").replaceWithText ("old");
         ASSERT_EQ (chmod (folder ("out.wav").getFullPathName().toRawUTF8(), mode), 0);
@@ -203,7 +203,7 @@ TEST_F (FileSafetyTest, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
     }
 
     const auto previous = umask (0);
-    for (const mode_t mask : { 002, 022, 077 })
+    for (const auto mask : std::initializer_list<mode_t> { 002, 022, 077 })
     {
         umask (mask);
         folder ("new.wav").deleteFile();

@@ -209,7 +209,7 @@ juce::String AudioFiles::describe (const juce::AudioFormatReader& reader)
 juce::String AudioFiles::describeRate (double sampleRate)
 {
     // juce::String (double) switches to exponents for large rates ("2.8224e+06").
-    if (sampleRate == std::floor (sampleRate) && std::abs (sampleRate) < 1.0e15)
+    if (juce::exactlyEqual (sampleRate, std::floor (sampleRate)) && std::abs (sampleRate) < 1.0e15)
         return juce::String ((juce::int64) sampleRate) + " Hz";
 
     return juce::String (sampleRate, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " Hz";

@@ -26,7 +26,7 @@ int WriterSink::toLeftAlignedInt (float sample, int bitsPerSample, bool& clipped
     const auto scale = (double) (1LL << (bitsPerSample - 1));
     const auto rounded = std::isnan (sample) ? 0.0 : std::round ((double) sample * scale);
     const auto value = juce::jlimit (-scale, scale - 1.0, rounded);
-    clipped = value != rounded;
+    clipped = ! juce::exactlyEqual (value, rounded);
     return (int) ((juce::int64) value * (1LL << (32 - bitsPerSample)));
 }
 

@@ -157,6 +157,6 @@ void checkIdentity (CheckContext& ctx)
     checkHostFacts (ctx, *instance);
     checkParameters (ctx, *instance);
     checkReportedLatency (ctx, *instance);
-    ctx.outcome.expect (instance->getTailLengthSeconds() == 0.0,
+    ctx.outcome.expect (juce::exactlyEqual (instance->getTailLengthSeconds(), 0.0),
                         "tail is " + juce::String (instance->getTailLengthSeconds()) + " s");
 }

@@ -75,7 +75,7 @@ void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active, 
 
     // Unprocessed (switched out, bypassed by the host, or mix 0) the output is the input,
     // exactly delayed: a bypass that skipped the delay would arrive early.
-    if (! active || mix == 0.0f || hostBypass)
+    if (! active || juce::exactlyEqual (mix, 0.0f) || hostBypass)
         ctx.outcome.expect (std::abs (m.peak - impulseAmplitude) < 1.0e-4f && m.largestElsewhere < 1.0e-5f,
                             label + ": the dry impulse arrives as " + juce::String (m.peak, 6) + " with "
                                 + juce::String (m.largestElsewhere, 6) + " elsewhere");

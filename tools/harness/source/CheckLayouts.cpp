@@ -60,7 +60,7 @@ void checkDisabledBusesProcess (CheckContext& ctx)
         ctx.outcome.expect (result.isClean(), label + " processing gave " + signals::describe (result));
 
         if (inputOff)
-            ctx.outcome.expect (result.peak == 0.0f, label + ": output is not silent, " + signals::describe (result));
+            ctx.outcome.expect (juce::exactlyEqual (result.peak, 0.0f), label + ": output is not silent, " + signals::describe (result));
     }
 }
 

@@ -56,7 +56,7 @@ void checkSequence (CheckContext& ctx)
         auto quiet = signals::silence (2, juce::jmax (4 * s.blockSize, 2048));
         processor.process (quiet, s.blockSize);
         const auto leftover = signals::scan (quiet);
-        ctx.outcome.expect (leftover.numNonFinite == 0 && leftover.peak == 0.0f,
+        ctx.outcome.expect (leftover.numNonFinite == 0 && juce::exactlyEqual (leftover.peak, 0.0f),
                             label (s) + ": silence after re-preparing gives " + signals::describe (leftover));
 
         // LV2 reports its latency through a port written during processing, so this comes

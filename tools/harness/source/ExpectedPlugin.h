@@ -42,12 +42,12 @@ inline const std::array<Parameter, numParameters> parameters { {
 inline float toNormalised (const Parameter& p, float value)
 {
     const auto proportion = (value - p.start) / (p.end - p.start);
-    return p.skew == 1.0f ? proportion : std::pow (proportion, p.skew);
+    return juce::exactlyEqual (p.skew, 1.0f) ? proportion : std::pow (proportion, p.skew);
 }
 
 inline float fromNormalised (const Parameter& p, float normalised)
 {
-    const auto proportion = p.skew == 1.0f ? normalised : std::pow (normalised, 1.0f / p.skew);
+    const auto proportion = juce::exactlyEqual (p.skew, 1.0f) ? normalised : std::pow (normalised, 1.0f / p.skew);
     return p.start + (p.end - p.start) * proportion;
 }
 
