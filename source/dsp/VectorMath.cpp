@@ -4,26 +4,14 @@
 #include <initializer_list>
 
 #if VUSKCOMP_HAVE_SLEEF
+  #include "VectorMathKernels.h"
+
   #include <immintrin.h>
   #include <sleef.h>
 #endif
 
 namespace vuskcomp::dsp::vectormath
 {
-
-#if VUSKCOMP_HAVE_SLEEF
-// In VectorMathAvx2.cpp and VectorMathAvx512.cpp, each compiled for its instruction set.
-  #define VUSKCOMP_DECLARE_KERNELS(isa)                                 \
-      namespace isa                                                     \
-      {                                                                 \
-      void log10 (const double* in, double* out, int n) noexcept;       \
-      void exp (const double* in, double* out, int n) noexcept;         \
-      void tanh (const double* in, double* out, int n) noexcept;        \
-      }
-VUSKCOMP_DECLARE_KERNELS (avx2)
-VUSKCOMP_DECLARE_KERNELS (avx512)
-#endif
-
 namespace
 {
 void scalarLog10 (const double* in, double* out, int n) noexcept

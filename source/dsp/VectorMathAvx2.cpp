@@ -1,4 +1,5 @@
 // Compiled with AVX2 and FMA; called only where the processor has them.
+#include "VectorMathKernels.h"
 #include "VectorMathLoop.h"
 
 namespace vuskcomp::dsp::vectormath::avx2

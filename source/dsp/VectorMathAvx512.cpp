@@ -1,4 +1,5 @@
 // Compiled with AVX-512F; called only where the processor has it.
+#include "VectorMathKernels.h"
 #include "VectorMathLoop.h"
 
 namespace vuskcomp::dsp::vectormath::avx512

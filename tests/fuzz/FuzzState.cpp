@@ -4,6 +4,7 @@
 // Two instances live for the whole run: building and preparing one (the oversampler designs
 // its filters) costs far more than a restore, so each input only restores, plays one short
 // block and saves.
+#include "FuzzEntryPoints.h"
 #include "PluginProcessor.h"
 #include "common/Utf8.h"
 #include "state/StateText.h"

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the update check's response handling and version comparison,
 // which read what the network sends.
+#include "FuzzEntryPoints.h"
 #include "common/Utf8.h"
 #include "update/UpdateChecker.h"
 

@@ -37,7 +37,10 @@ static_assert (std::atomic<unsigned>::is_always_lock_free, "the signal handler r
 constexpr int numSlots = 512;
 Slot slots[numSlots];
 
-extern "C" void removeTemporariesAndReraise (int signalNumber)
+// A signal handler: C linkage, and only this file's.
+extern "C"
+{
+static void removeTemporariesAndReraise (int signalNumber)
 {
     for (auto& slot : slots)
     {
@@ -55,6 +58,7 @@ extern "C" void removeTemporariesAndReraise (int signalNumber)
 
     signal (signalNumber, SIG_DFL);
     raise (signalNumber); // delivered when the handler returns: the default action ends the process
+}
 }
 } // namespace
 
