@@ -2,6 +2,9 @@
 
 #include "Signals.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 constexpr int sourceBlocks = 16;
@@ -48,3 +51,5 @@ void AudioThread::run()
             wait (options.pauseMs);
     }
 }
+
+} // namespace vuskcomp::harness

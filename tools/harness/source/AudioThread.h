@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+namespace vuskcomp::harness
+{
+
 /** A host audio thread: feeds noise through an instance block after block until stopped
     or until it has run the number of blocks it was given, and keeps count of anything
     non-finite or subnormal that comes out. */
@@ -43,3 +46,5 @@ private:
     std::atomic<int> blocksProcessed { 0 }, dirtyBlocks { 0 };
     std::atomic<double> lastRms { 0.0 };
 };
+
+} // namespace vuskcomp::harness

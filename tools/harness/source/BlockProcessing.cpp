@@ -4,6 +4,9 @@
 
 #include <optional>
 
+namespace vuskcomp::harness
+{
+
 BlockProcessor::BlockProcessor (juce::AudioPluginInstance& i, int maxBlockSize)
     : instance (i)
     , blockBuffer (juce::jmax (1, juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels())),
@@ -73,3 +76,5 @@ void BlockProcessor::processBlock (juce::AudioBuffer<float>& block, bool armTrap
     else
         instance.processBlock (block, midi);
 }
+
+} // namespace vuskcomp::harness

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace vuskcomp::harness
+{
+
 /** Drives an instance the way a host's audio callback does: one block at a time, each
     processBlock called under the instance's callback lock (as JUCE's own players do). */
 class BlockProcessor final
@@ -38,3 +41,5 @@ private:
     bool armed = false;
     bool hostBypass = false;
 };
+
+} // namespace vuskcomp::harness

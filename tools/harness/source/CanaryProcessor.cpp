@@ -1,5 +1,8 @@
 #include "CanaryProcessor.h"
 
+namespace vuskcomp::harness
+{
+
 CanaryProcessor::CanaryProcessor (const juce::File& module)
     : juce::AudioPluginInstance (BusesProperties()
                                      .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -19,3 +22,5 @@ void CanaryProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (canary != nullptr)
         lastSum = canary (buffer.getReadPointer (0), buffer.getNumSamples());
 }
+
+} // namespace vuskcomp::harness

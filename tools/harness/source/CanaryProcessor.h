@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace vuskcomp::harness
+{
+
 /** A tiny processor that does everything an audio thread must not: its processBlock
     allocates, and calls into the canary module (dlopen'ed like a plug-in binary), which
     allocates, locks, sleeps and yields. Run through the same trap as the plug-in, it proves
@@ -43,3 +46,5 @@ private:
     CanaryFunction canary = nullptr;
     float lastSum = 0.0f;
 };
+
+} // namespace vuskcomp::harness

@@ -5,6 +5,9 @@
 #include "HostedParameters.h"
 #include "Signals.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -143,3 +146,5 @@ void checkAutomation (CheckContext& ctx)
     checkSampleBlockAutomation (ctx);
     checkConcurrentChanges (ctx);
 }
+
+} // namespace vuskcomp::harness

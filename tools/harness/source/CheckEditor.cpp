@@ -6,6 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -222,3 +225,5 @@ void checkEditor (CheckContext& ctx)
 
     checkRestoreWithEditorOpen (ctx, *instance);
 }
+
+} // namespace vuskcomp::harness

@@ -4,6 +4,9 @@
 #include "HostedParameters.h"
 #include "Signals.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 void checkLoadedFromBundle (CheckContext& ctx)
@@ -160,3 +163,5 @@ void checkIdentity (CheckContext& ctx)
     ctx.outcome.expect (juce::exactlyEqual (instance->getTailLengthSeconds(), 0.0),
                         "tail is " + juce::String (instance->getTailLengthSeconds()) + " s");
 }
+
+} // namespace vuskcomp::harness

@@ -4,6 +4,9 @@
 #include "HostedParameters.h"
 #include "Signals.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 constexpr double sampleRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
@@ -92,3 +95,5 @@ void checkLatency (CheckContext& ctx)
     for (const auto sampleRate : sampleRates)
         measureCase (ctx, sampleRate, 1.0f, true, true);
 }
+
+} // namespace vuskcomp::harness

@@ -3,6 +3,9 @@
 #include "ExpectedPlugin.h"
 #include "Signals.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -116,3 +119,5 @@ void checkLayouts (CheckContext& ctx)
         checkDisabledBusesProcess (ctx);
     }
 }
+
+} // namespace vuskcomp::harness

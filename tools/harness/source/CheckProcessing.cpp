@@ -4,6 +4,9 @@
 #include "HostedParameters.h"
 #include "Signals.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -149,3 +152,5 @@ void checkProcessing (CheckContext& ctx)
                       + juce::String (tally.samples) + " samples per channel; non-finite output lasted at most "
                       + juce::String (tally.longestNonFiniteTail) + " samples after a burst");
 }
+
+} // namespace vuskcomp::harness

@@ -11,6 +11,9 @@
 #include <map>
 #include <set>
 
+namespace vuskcomp::harness
+{
+
 #ifndef VUSKCOMP_HARNESS_CANARY
  #define VUSKCOMP_HARNESS_CANARY ""
 #endif
@@ -295,3 +298,5 @@ void checkRealtime (CheckContext& ctx)
     runConcurrentScenario (ctx, acceptance);
     runReprepareScenario (ctx, acceptance);
 }
+
+} // namespace vuskcomp::harness

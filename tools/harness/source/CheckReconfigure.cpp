@@ -6,6 +6,8 @@
 #include "Signals.h"
 #include "StackDescription.h"
 
+namespace vuskcomp::harness
+{
 
 namespace
 {
@@ -153,3 +155,5 @@ void checkOversized (CheckContext& ctx)
             ctx.outcome.note (line);
     }
 }
+
+} // namespace vuskcomp::harness

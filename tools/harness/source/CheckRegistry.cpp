@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+namespace vuskcomp::harness
+{
+
 std::unique_ptr<juce::AudioPluginInstance> CheckContext::createPrepared (double sampleRate, int blockSize,
                                                                          int numChannels)
 {
@@ -36,3 +39,5 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+} // namespace vuskcomp::harness

@@ -5,6 +5,9 @@
 #include "Signals.h"
 #include "StateEnvelope.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -286,3 +289,5 @@ void checkState (CheckContext& ctx)
     if (! saved.isEmpty())
         checkGarbage (ctx, saved);
 }
+
+} // namespace vuskcomp::harness

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+namespace vuskcomp::harness
+{
+
 /** What every check gets: the host that loads the plug-in, and where to put its findings. */
 struct CheckContext
 {
@@ -43,3 +46,5 @@ void checkLatency (CheckContext&);
 /** Runs the message loop for a while, so that asynchronous work (parameter dispatch,
     editor updates, timers) happens as it would in a host. */
 void pumpMessages (int milliseconds);
+
+} // namespace vuskcomp::harness

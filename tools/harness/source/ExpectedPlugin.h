@@ -6,10 +6,9 @@
 
 #include <array>
 
-namespace ID = vuskcomp::ID;
 
 /** What the host must see of the plug-in, whatever the format. */
-namespace expected
+namespace vuskcomp::harness::expected
 {
 // The name and maker the plug-in target of this build gives (tools/harness/CMakeLists.txt).
 inline const juce::String productName { juce::CharPointer_UTF8 (VUSKCOMP_PLUGIN_NAME) };
@@ -60,4 +59,4 @@ inline int indexOf (const char* id)
     jassertfalse;
     return -1;
 }
-} // namespace expected
+} // namespace vuskcomp::harness::expected

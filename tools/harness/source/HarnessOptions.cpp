@@ -2,6 +2,9 @@
 
 #include "Checks.h"
 
+namespace vuskcomp::harness
+{
+
 juce::String HarnessOptions::usage()
 {
     juce::String text;
@@ -90,3 +93,5 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
 
     return options;
 }
+
+} // namespace vuskcomp::harness

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+namespace vuskcomp::harness
+{
+
 #ifndef VUSKCOMP_HARNESS_ACCEPTED
  #define VUSKCOMP_HARNESS_ACCEPTED ""
 #endif
@@ -23,3 +26,5 @@ struct HarnessOptions
     /** Null, with the problem in error, when the arguments do not make sense. */
     static std::optional<HarnessOptions> parse (const juce::StringArray& args, juce::String& error);
 };
+
+} // namespace vuskcomp::harness

@@ -1,5 +1,8 @@
 #include "HostedParameters.h"
 
+namespace vuskcomp::harness
+{
+
 HostedParameters::HostedParameters (juce::AudioPluginInstance& instance, PluginHost::Format f)
     : format (f)
 {
@@ -64,3 +67,5 @@ float HostedParameters::getPlain (const char* id) const
 
     return std::numeric_limits<float>::quiet_NaN();
 }
+
+} // namespace vuskcomp::harness

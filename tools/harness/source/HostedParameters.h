@@ -3,6 +3,9 @@
 #include "ExpectedPlugin.h"
 #include "PluginHost.h"
 
+namespace vuskcomp::harness
+{
+
 /** The plug-in's eight parameters as the host sees them, found by name, with the value
     mapping of the format: VST3 hands the host the plug-in's own normalised values (skew
     included), LV2 describes each parameter by its plain range, so the host's normalised
@@ -31,3 +34,5 @@ private:
     std::array<juce::AudioProcessorParameter*, expected::numParameters> byIndex {};
     PluginHost::Format format;
 };
+
+} // namespace vuskcomp::harness

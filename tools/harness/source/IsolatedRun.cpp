@@ -1,5 +1,8 @@
 #include "IsolatedRun.h"
 
+namespace vuskcomp::harness
+{
+
 juce::String IsolatedRun::findResultLine (const juce::String& checkName) const
 {
     for (const auto& line : output)
@@ -43,3 +46,5 @@ IsolatedRun IsolatedRun::run (const PluginHost& host, const juce::String& checkN
 
     return result;
 }
+
+} // namespace vuskcomp::harness

@@ -2,6 +2,9 @@
 
 #include "PluginHost.h"
 
+namespace vuskcomp::harness
+{
+
 /** Runs one check of this harness in a child process, so that a crash ends the child and
     not the run: the parent still gets to report what happened. */
 struct IsolatedRun
@@ -15,3 +18,5 @@ struct IsolatedRun
 
     static IsolatedRun run (const PluginHost& host, const juce::String& checkName, int timeoutMs);
 };
+
+} // namespace vuskcomp::harness

@@ -5,6 +5,9 @@
 
 #include <iostream>
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 enum ExitCode
@@ -106,7 +109,7 @@ public:
 juce::JUCEApplicationBase* createHarnessApplication() { return new HarnessApplication(); }
 } // namespace
 
-int main (int argc, char** argv)
+int runHarness (int argc, char** argv)
 {
     juce::StringArray args;
 
@@ -136,4 +139,11 @@ int main (int argc, char** argv)
 
     juce::JUCEApplicationBase::createInstance = &createHarnessApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
+
+} // namespace vuskcomp::harness
+
+int main (int argc, char** argv)
+{
+    return vuskcomp::harness::runHarness (argc, argv);
 }

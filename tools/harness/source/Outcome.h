@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace vuskcomp::harness
+{
+
 /** What one check found: its failures, its notes, or the reason it could not run. */
 class Outcome final
 {
@@ -32,3 +35,5 @@ private:
     juce::StringArray failures, notes;
     juce::String skipReason;
 };
+
+} // namespace vuskcomp::harness

@@ -1,5 +1,8 @@
 #include "PluginHost.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 /** Every file path that the process has mapped, from /proc/self/maps. */
@@ -126,3 +129,5 @@ void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
     instance.prepareToPlay (sampleRate, blockSize);
     instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
 }
+
+} // namespace vuskcomp::harness

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace vuskcomp::harness
+{
+
 /** Finds the plug-in in a built bundle through JUCE's plug-in hosting and creates
     instances of it, the way a DAW's plug-in scanner and loader do. */
 class PluginHost final
@@ -53,3 +56,5 @@ bool setMainLayout (juce::AudioPluginInstance& instance, int numChannels);
 
 /** The layout with the given channel sets on the main input and output bus. */
 juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out);
+
+} // namespace vuskcomp::harness

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+namespace vuskcomp::harness
+{
+
 PrivateHome::PrivateHome()
 {
     // A random name: the checks run as parallel processes and must never share a home.
@@ -22,3 +25,5 @@ PrivateHome::PrivateHome()
 }
 
 PrivateHome::~PrivateHome() { folder.deleteRecursively(); }
+
+} // namespace vuskcomp::harness

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace vuskcomp::harness
+{
+
 /** Points HOME at a fresh folder for the life of the run, and removes it afterwards.
 
     The plug-in keeps a per-user settings file under the home folder, and the LV2 host
@@ -22,3 +25,5 @@ public:
 private:
     juce::File folder;
 };
+
+} // namespace vuskcomp::harness

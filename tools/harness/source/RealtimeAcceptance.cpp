@@ -2,6 +2,9 @@
 
 #include "StackDescription.h"
 
+namespace vuskcomp::harness
+{
+
 namespace
 {
 // The direct caller, and the frame after it (a call through the dynamic loader's TLS code
@@ -68,3 +71,5 @@ juce::String RealtimeAcceptance::findReason (const realtimetrap::Violation& viol
 
     return {};
 }
+
+} // namespace vuskcomp::harness

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace vuskcomp::harness
+{
+
 /** The call sites inside the plug-in binary that the real-time check accepts (reports
     without failing), read from a reviewed list. A site whose stack passes through our own
     processor or compressor code is never accepted, whatever the list says. */
@@ -31,3 +34,5 @@ private:
 
     std::vector<Entry> entries;
 };
+
+} // namespace vuskcomp::harness

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace signals
+namespace vuskcomp::harness::signals
 {
 juce::AudioBuffer<float> silence (int numChannels, int numSamples)
 {
@@ -111,4 +111,4 @@ juce::String describe (const Scan& s)
          << juce::String (s.rms, 5);
     return text;
 }
-} // namespace signals
+} // namespace vuskcomp::harness::signals

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Test signals, and a scan of what came out. */
-namespace signals
+namespace vuskcomp::harness::signals
 {
 juce::AudioBuffer<float> silence (int numChannels, int numSamples);
 
@@ -38,4 +38,4 @@ Scan scan (const juce::AudioBuffer<float>& buffer);
 
 /** A one-line account of a scan, for failure messages. */
 juce::String describe (const Scan& s);
-} // namespace signals
+} // namespace vuskcomp::harness::signals

@@ -109,7 +109,7 @@ std::vector<Frame> locateAll (const realtimetrap::Violation& violation, int maxF
 }
 } // namespace
 
-namespace stackdescription
+namespace vuskcomp::harness::stackdescription
 {
 juce::StringArray symbols (const realtimetrap::Violation& violation, int maxFrames)
 {
@@ -188,4 +188,4 @@ juce::String signature (const realtimetrap::Violation& violation)
 
     return key;
 }
-} // namespace stackdescription
+} // namespace vuskcomp::harness::stackdescription

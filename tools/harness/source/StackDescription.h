@@ -9,7 +9,7 @@
 /** Turns the raw backtrace of a caught call into readable lines, and tells which binary
     the call came from. Symbol names come from the dynamic symbol table where there is one,
     else from addr2line on the module (the plug-in exports almost nothing). */
-namespace stackdescription
+namespace vuskcomp::harness::stackdescription
 {
 /** One line per frame, "module+0xoffset function", innermost first, without the trap's
     own frames. */
@@ -28,4 +28,4 @@ bool involvesModule (const realtimetrap::Violation& violation, const juce::Strin
 
 /** A short key for grouping identical call sites: the function and the first frames. */
 juce::String signature (const realtimetrap::Violation& violation);
-} // namespace stackdescription
+} // namespace vuskcomp::harness::stackdescription

@@ -49,7 +49,7 @@ juce::String lv2Text (const juce::MemoryBlock& hostState)
 }
 } // namespace
 
-namespace stateenvelope
+namespace vuskcomp::harness::stateenvelope
 {
 juce::MemoryBlock unwrap (PluginHost::Format format, const juce::MemoryBlock& hostState)
 {
@@ -105,4 +105,4 @@ juce::MemoryBlock rewrap (PluginHost::Format format, const juce::MemoryBlock& ho
     const auto replaced = text.replaceSection (literal.getStart(), literal.getLength(), pluginBlob.toBase64Encoding());
     return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
 }
-} // namespace stateenvelope
+} // namespace vuskcomp::harness::stateenvelope

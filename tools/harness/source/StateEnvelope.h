@@ -11,7 +11,7 @@
     LV2: JUCE's host keeps the plug-in's LV2 state as Turtle; JUCE's LV2 wrapper stores the
     plug-in's blob as one string property, "...#StateString". Both wrap the blob in JUCE's
     base64 form. */
-namespace stateenvelope
+namespace vuskcomp::harness::stateenvelope
 {
 /** The plug-in's blob inside a host state; empty when it cannot be found. */
 juce::MemoryBlock unwrap (PluginHost::Format format, const juce::MemoryBlock& hostState);
@@ -20,4 +20,4 @@ juce::MemoryBlock unwrap (PluginHost::Format format, const juce::MemoryBlock& ho
     blob to replace. */
 juce::MemoryBlock rewrap (PluginHost::Format format, const juce::MemoryBlock& hostState,
                           const juce::MemoryBlock& pluginBlob);
-} // namespace stateenvelope
+} // namespace vuskcomp::harness::stateenvelope
