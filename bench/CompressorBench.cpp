@@ -39,8 +39,7 @@ void reportPerSample (benchmark::State& state)
 {
     state.SetItemsProcessed ((int64_t) state.iterations() * stretchLength);
     state.counters["nsPerSample"] = benchmark::Counter (stretchLength * 1.0e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate
-                                                            | benchmark::Counter::kInvert);
+                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void compressorCore (benchmark::State& state)
@@ -65,7 +64,8 @@ void compressorCore (benchmark::State& state)
     }
 
     reportPerSample (state);
-    state.SetLabel (state.range (0) == 0 ? "default" : state.range (0) == 1 ? "input 50 dB" : "ALL");
+    state.SetLabel (state.range (0) == 0 ? "default" : state.range (0) == 1 ? "input 50 dB"
+                                                                            : "ALL");
 }
 
 void compressorFloor (benchmark::State& state)

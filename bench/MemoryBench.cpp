@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #if defined(__GLIBC__)
-  #include <malloc.h>
+    #include <malloc.h>
 #endif
 
 // Heap held by one processor instance once prepared: what a session pays per instance

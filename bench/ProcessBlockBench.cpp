@@ -54,7 +54,8 @@ void processBlockThroughput (benchmark::State& state)
 
     state.counters["xRealTime"] = benchmark::Counter (vuskcomp::bench::realTimeFactorPerIteration (blockSize, sampleRate),
                                                       benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel (setting == defaultSetting ? "default" : setting == heavySetting ? "input 50 dB" : "ALL");
+    state.SetLabel (setting == defaultSetting ? "default" : setting == heavySetting ? "input 50 dB"
+                                                                                    : "ALL");
 }
 } // namespace
 

@@ -20,12 +20,34 @@
 namespace hn = hwy::HWY_NAMESPACE;
 using Fn = void (*) (const double*, double*, int);
 
-static void glibcLog10 (const double* x, double* y, int n) { for (int i = 0; i < n; ++i) y[i] = std::log10 (x[i]); }
-static void glibcExp (const double* x, double* y, int n) { for (int i = 0; i < n; ++i) y[i] = std::exp (x[i]); }
-static void glibcTanh (const double* x, double* y, int n) { for (int i = 0; i < n; ++i) y[i] = std::tanh (x[i]); }
+static void glibcLog10 (const double* x, double* y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = std::log10 (x[i]);
+}
+static void glibcExp (const double* x, double* y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = std::exp (x[i]);
+}
+static void glibcTanh (const double* x, double* y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = std::tanh (x[i]);
+}
 
-#define SLEEF4(name, f) static void name (const double* x, double* y, int n) { for (int i = 0; i < n; i += 4) _mm256_storeu_pd (y + i, f (_mm256_loadu_pd (x + i))); }
-#define SLEEF2(name, f) static void name (const double* x, double* y, int n) { for (int i = 0; i < n; i += 2) _mm_storeu_pd (y + i, f (_mm_loadu_pd (x + i))); }
+#define SLEEF4(name, f)                                            \
+    static void name (const double* x, double* y, int n)           \
+    {                                                              \
+        for (int i = 0; i < n; i += 4)                             \
+            _mm256_storeu_pd (y + i, f (_mm256_loadu_pd (x + i))); \
+    }
+#define SLEEF2(name, f)                                      \
+    static void name (const double* x, double* y, int n)     \
+    {                                                        \
+        for (int i = 0; i < n; i += 2)                       \
+            _mm_storeu_pd (y + i, f (_mm_loadu_pd (x + i))); \
+    }
 SLEEF4 (sleefLog10Avx2, Sleef_log10d4_u10avx2)
 SLEEF4 (sleefExpAvx2, Sleef_expd4_u10avx2)
 SLEEF4 (sleefTanhAvx2, Sleef_tanhd4_u10avx2)
@@ -36,17 +58,33 @@ SLEEF4 (sleefLog10Disp, Sleef_log10d4_u10)
 SLEEF4 (sleefExpDisp, Sleef_expd4_u10)
 SLEEF4 (sleefTanhDisp, Sleef_tanhd4_u10)
 
-#define SLEEF8(name, f) static void name (const double* x, double* y, int n) { for (int i = 0; i < n; i += 8) _mm512_storeu_pd (y + i, f (_mm512_loadu_pd (x + i))); }
+#define SLEEF8(name, f)                                            \
+    static void name (const double* x, double* y, int n)           \
+    {                                                              \
+        for (int i = 0; i < n; i += 8)                             \
+            _mm512_storeu_pd (y + i, f (_mm512_loadu_pd (x + i))); \
+    }
 SLEEF8 (sleefLog10Avx512, Sleef_log10d8_u10avx512f)
 SLEEF8 (sleefExpAvx512, Sleef_expd8_u10avx512f)
 SLEEF8 (sleefTanhAvx512, Sleef_tanhd8_u10avx512f)
 using XB = xsimd::batch<double, xsimd::avx2>;
-#define XS(name, f) static void name (const double* x, double* y, int n) { for (int i = 0; i < n; i += 4) xsimd::f (XB::load_unaligned (x + i)).store_unaligned (y + i); }
+#define XS(name, f)                                                        \
+    static void name (const double* x, double* y, int n)                   \
+    {                                                                      \
+        for (int i = 0; i < n; i += 4)                                     \
+            xsimd::f (XB::load_unaligned (x + i)).store_unaligned (y + i); \
+    }
 XS (xsLog10, log10)
 XS (xsExp, exp)
 XS (xsTanh, tanh)
 
-#define HW(name, f) static void name (const double* x, double* y, int n) { const hn::ScalableTag<double> d; for (int i = 0; i < n; i += (int) hn::Lanes (d)) hn::StoreU (hn::f (d, hn::LoadU (d, x + i)), d, y + i); }
+#define HW(name, f)                                                 \
+    static void name (const double* x, double* y, int n)            \
+    {                                                               \
+        const hn::ScalableTag<double> d;                            \
+        for (int i = 0; i < n; i += (int) hn::Lanes (d))            \
+            hn::StoreU (hn::f (d, hn::LoadU (d, x + i)), d, y + i); \
+    }
 HW (hwLog10, Log10)
 HW (hwExp, Exp)
 HW (hwTanh, Tanh)
@@ -58,7 +96,11 @@ static double ulpError (double got, long double exact)
     return (double) (std::fabs ((long double) got - exact) / ulp);
 }
 
-struct Lib { const char* name; Fn log10, exp, tanh; };
+struct Lib
+{
+    const char* name;
+    Fn log10, exp, tanh;
+};
 
 int main()
 {
@@ -79,8 +121,8 @@ int main()
     for (int i = 0; i < count; ++i)
     {
         lx[(size_t) i] = std::pow (10.0, -6.0 + 7.5 * u (rng)) + 1.0e-6; // peak + 1e-6
-        ex[(size_t) i] = -12.0 * u (rng);                                 // gain dB * ln10 / 20
-        tx[(size_t) i] = -4.0 + 8.0 * u (rng);                            // drive * a * gr + bias
+        ex[(size_t) i] = -12.0 * u (rng);                                // gain dB * ln10 / 20
+        tx[(size_t) i] = -4.0 + 8.0 * u (rng);                           // drive * a * gr + bias
     }
 
     std::printf ("%-32s %10s %10s %10s   %8s %8s %8s\n", "library", "log10 ns", "exp ns", "tanh ns", "log10ulp", "expulp", "tanhulp");
@@ -91,11 +133,12 @@ int main()
         const std::vector<double>* ins[3] = { &lx, &ex, &tx };
         for (int f = 0; f < 3; ++f)
         {
-            fns[f] (ins[f]->data(), out.data(), count);
+            fns[f](ins[f]->data(), out.data(), count);
             for (int i = 0; i < count; ++i)
             {
                 const long double x = (*ins[f])[(size_t) i];
-                const long double exact = f == 0 ? log10l (x) : f == 1 ? expl (x) : tanhl (x);
+                const long double exact = f == 0 ? log10l (x) : f == 1 ? expl (x)
+                                                                       : tanhl (x);
                 worst[f] = std::max (worst[f], ulpError (out[(size_t) i], exact));
             }
             double best = 1e30;
@@ -106,7 +149,7 @@ int main()
                 timespec t0, t1;
                 clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t0);
                 for (int i = from; i < from + chunk; i += n)
-                    fns[f] (ins[f]->data() + i, out.data() + i, n);
+                    fns[f](ins[f]->data() + i, out.data() + i, n);
                 clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t1);
                 best = std::min (best, ((t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec)) / chunk);
             }

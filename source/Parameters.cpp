@@ -20,25 +20,21 @@ float leadingNumber (const juce::String& text)
 juce::AudioParameterFloatAttributes unitAttr (juce::String unit, int decimals)
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([unit, decimals] (float value, int)
-                                      { return juce::String ((double) value, decimals) + " " + unit; })
+        .withStringFromValueFunction ([unit, decimals] (float value, int) { return juce::String ((double) value, decimals) + " " + unit; })
         .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
 }
 
 juce::AudioParameterFloatAttributes percentAttr()
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([] (float value, int)
-                                      { return juce::String (juce::roundToInt (value * 100.0f)) + " %"; })
-        .withValueFromStringFunction ([] (const juce::String& text)
-                                      { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
+        .withStringFromValueFunction ([] (float value, int) { return juce::String (juce::roundToInt (value * 100.0f)) + " %"; })
+        .withValueFromStringFunction ([] (const juce::String& text) { return juce::jlimit (0.0f, 1.0f, leadingNumber (text) * 0.01f); });
 }
 
 juce::AudioParameterFloatAttributes attackAttr()
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([] (float value, int)
-                                      { return juce::String (juce::roundToInt (value)) + juce::String::fromUTF8 (" \xc2\xb5s"); })
+        .withStringFromValueFunction ([] (float value, int) { return juce::String (juce::roundToInt (value)) + juce::String::fromUTF8 (" \xc2\xb5s"); })
         .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
 }
 

@@ -125,8 +125,7 @@ void VuskCompAudioProcessorEditor::setUpRatioButtons()
     auto& ratio = *audioProcessor.apvts.getParameter (ID::ratio);
     ratioAttachment = std::make_unique<juce::ParameterAttachment> (
         ratio,
-        [this] (float plainValue)
-        {
+        [this] (float plainValue) {
             const auto lit = juce::roundToInt (plainValue);
             for (int i = 0; i < ratioButtons.size(); ++i)
                 ratioButtons[i]->setToggleState (i == lit, juce::dontSendNotification);
@@ -206,8 +205,7 @@ void VuskCompAudioProcessorEditor::setUpUpdateWidgets()
 
     autoCheckButton.setTooltip (gui::captions::autoCheck.tooltip);
     autoCheckButton.setToggleState (settings->getBoolValue (autoCheckKey, true), juce::dontSendNotification);
-    autoCheckButton.onClick = [this]
-    {
+    autoCheckButton.onClick = [this] {
         // Written at once: another instance may open its editor before the save timer fires.
         settings->setValue (autoCheckKey, autoCheckButton.getToggleState());
         settings->saveIfNeeded();
@@ -231,8 +229,7 @@ void VuskCompAudioProcessorEditor::startUpdateCheck()
     {
         updateChecker.currentVersion = productVersion;
         // The result may arrive after the editor has gone; the safe pointer then reads null.
-        updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (update::UpdateChecker::Result result)
-        {
+        updateChecker.onResult = [safeThis = juce::Component::SafePointer<VuskCompAudioProcessorEditor> (this)] (update::UpdateChecker::Result result) {
             if (auto* editor = safeThis.getComponent())
                 editor->showUpdateResult (result);
         };

@@ -248,4 +248,3 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new vuskcomp::VuskCompAudioProcessor();
 }
-

@@ -84,10 +84,10 @@ private:
     const Parameters parameters;
     dsp::Compressor compressor;
     dsp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
-    std::vector<float*> stretchChannels;       // the channels of the stretch in hand, for the oversampler
+    std::vector<float*> stretchChannels;  // the channels of the stretch in hand, for the oversampler
     dsp::SampleDelay dryDelay;            // the dry path's latency, a whole number of samples
-    juce::AudioBuffer<float> delayedDry;       // its output for the stretch in hand
-    juce::dsp::DryWetMixer<float> mixer;       // takes the dry samples already delayed
+    juce::AudioBuffer<float> delayedDry;  // its output for the stretch in hand
+    juce::dsp::DryWetMixer<float> mixer;  // takes the dry samples already delayed
     int maxBlockSize = 512;
     bool rateIsUsable = false;
 

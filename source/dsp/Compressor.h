@@ -71,7 +71,7 @@ public:
 
         // A NaN or Inf sample would otherwise stick in the gain, the program memory and the
         // DC blockers forever. One check per stretch keeps it off the per-sample path.
-        if (!runningStateIsFinite())
+        if (! runningStateIsFinite())
             recoverFromNonFiniteState();
     }
 
@@ -140,7 +140,7 @@ private:
     /** The factors the two gain smoothers settle at, from the same exp as the samples get. */
     void updateTargetGains() noexcept
     {
-        const double exponents[2]{inForce.inGainDbTarget * dbToGainExponent, inForce.outGainDbTarget * dbToGainExponent};
+        const double exponents[2] { inForce.inGainDbTarget * dbToGainExponent, inForce.outGainDbTarget * dbToGainExponent };
         double gains[2];
         math->exp (exponents, gains, 2);
         inGainTarget = gains[0];
@@ -173,8 +173,7 @@ private:
     bool runningStateIsFinite() const noexcept
     {
         // Any NaN or Inf makes the sum non-finite; the values are far too small to overflow.
-        const double sum = gainDb + program + releaseCoef + inGainDb + outGainDb + dcBlockers[0].dcIn
-                         + dcBlockers[0].dcOut + dcBlockers[1].dcIn + dcBlockers[1].dcOut;
+        const double sum = gainDb + program + releaseCoef + inGainDb + outGainDb + dcBlockers[0].dcIn + dcBlockers[0].dcOut + dcBlockers[1].dcIn + dcBlockers[1].dcOut;
         return std::isfinite (sum) && std::isfinite (peakGrDb);
     }
 
@@ -187,7 +186,8 @@ private:
         peakGrDb = keptPeakGrDb;
     }
 
-    template <bool stereo> void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
+    template <bool stereo>
+    void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
     {
         for (int start = 0; start < numSamples; start += passLength)
         {
@@ -200,7 +200,8 @@ private:
     // detector before it and the output stage after it depend on it only through the gain.
     // Running each part over a whole pass keeps few values alive across the library calls
     // (which would otherwise spill every register) and lets independent calls overlap.
-    template <bool stereo> void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
+    template <bool stereo>
+    void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
     {
         auto& p = pass;
         detect<stereo> (ch0, ch1, n, p.a, p.b, p.level);
@@ -243,12 +244,12 @@ private:
 
         for (int i = 0; i < n; ++i)
         {
-            a[i] = inGains[i] * (double)ch0[i];
+            a[i] = inGains[i] * (double) ch0[i];
 
             double peakIn = std::abs (a[i]);
             if constexpr (stereo)
             {
-                b[i] = inGains[i] * (double)ch1[i];
+                b[i] = inGains[i] * (double) ch1[i];
                 peakIn = std::max (peakIn, std::abs (b[i]));
             }
 
@@ -266,7 +267,7 @@ private:
     {
         const GainCurve curve = GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
         const double thresholdDb = inForce.thresholdDb;
-        const double programThresholdDb = (double)voicing->programThresholdDb;
+        const double programThresholdDb = (double) voicing->programThresholdDb;
         const Ballistic attack = Ballistic::of (attackCoef);
         const double riseCoef = programRiseCoef;
         const double fallCoef = programFallCoef;
@@ -328,7 +329,7 @@ private:
         program = programValue;
         releaseCounter = counter;
         // The largest reduction of the pass is the lowest gain; rounding to float keeps the order.
-        peakGrDb = std::max (peakGrDb, (float)-lowestGain);
+        peakGrDb = std::max (peakGrDb, (float) -lowestGain);
     }
 
     /** Gain, saturation, DC blocker and output gain, back into the buffers. */
@@ -388,23 +389,23 @@ private:
         for (; i + 1 < n; i += 2)
         {
             const auto z0 = dc0.processPair ((shaped0[i] - tanhOfBias) * norm, (shaped0[i + 1] - tanhOfBias) * norm, pole, poleSquared);
-            ch0[i] = (float)(outGains[i] * z0.first);
-            ch0[i + 1] = (float)(outGains[i + 1] * z0.second);
+            ch0[i] = (float) (outGains[i] * z0.first);
+            ch0[i + 1] = (float) (outGains[i + 1] * z0.second);
 
             if constexpr (stereo)
             {
                 const auto z1 = dc1.processPair ((shaped1[i] - tanhOfBias) * norm, (shaped1[i + 1] - tanhOfBias) * norm, pole, poleSquared);
-                ch1[i] = (float)(outGains[i] * z1.first);
-                ch1[i + 1] = (float)(outGains[i + 1] * z1.second);
+                ch1[i] = (float) (outGains[i] * z1.first);
+                ch1[i + 1] = (float) (outGains[i + 1] * z1.second);
             }
         }
 
         if (i < n)
         {
-            ch0[i] = (float)(outGains[i] * dc0.process ((shaped0[i] - tanhOfBias) * norm, pole));
+            ch0[i] = (float) (outGains[i] * dc0.process ((shaped0[i] - tanhOfBias) * norm, pole));
 
             if constexpr (stereo)
-                ch1[i] = (float)(outGains[i] * dc1.process ((shaped1[i] - tanhOfBias) * norm, pole));
+                ch1[i] = (float) (outGains[i] * dc1.process ((shaped1[i] - tanhOfBias) * norm, pole));
         }
 
         dcBlockers[0] = dc0;
@@ -419,18 +420,18 @@ private:
     float lastReleaseMs = 300.0f;
     bool lastAll = false;
     /** The block's settings in force; setParams overwrites these before the first sample. */
-    CompressorCoefficients inForce{false, 3.0, 4.0, -20.0, 0.0, 1.0, 0.0, 0.0, 0.0};
+    CompressorCoefficients inForce { false, 3.0, 4.0, -20.0, 0.0, 1.0, 0.0, 0.0, 0.0 };
     double attackCoef = 0.0;
     double releaseCoef = 0.0;
     double programRiseCoef = 0.0;
     double programFallCoef = 0.0;
     double smoothCoef = 0.0;
-    double smoothPowers[passLength]{}; // smoothCoef^(i + 1)
+    double smoothPowers[passLength] {}; // smoothCoef^(i + 1)
     double dcCoef = 0.0;
     double satNorm = 1.0;
     double tanhBias = 0.0;
-    double inGainDb = 0.0;  // smoothed input gain, dB
-    double outGainDb = 0.0; // smoothed output gain, dB, trim included
+    double inGainDb = 0.0;     // smoothed input gain, dB
+    double outGainDb = 0.0;    // smoothed output gain, dB, trim included
     double inGainTarget = 1.0; // the factors of the two targets
     double outGainTarget = 1.0;
     double gainDb = 0.0;

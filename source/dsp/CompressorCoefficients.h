@@ -20,8 +20,8 @@ struct ModeFactors final
     double biasFactor;
 };
 
-inline constexpr ModeFactors normalModeFactors{0.0, 1.0, 1.0, 1.0};
-inline constexpr ModeFactors allModeFactors{2.0, 2.0, 2.8, 1.6};
+inline constexpr ModeFactors normalModeFactors { 0.0, 1.0, 1.0, 1.0 };
+inline constexpr ModeFactors allModeFactors { 2.0, 2.0, 2.8, 1.6 };
 
 /** ALL mode's own knee, attack limit and the weight of the program memory in the release. */
 inline constexpr double allModeKneeDb = 1.0;
@@ -29,7 +29,7 @@ inline constexpr double allModeAttackLimitUs = 50.0;
 inline constexpr double allModeReleaseProgramWeight = 1.5;
 
 /** Ratio - 1 for the four ratio choices, 4:1 to 20:1. */
-inline constexpr double ratioMinusOneFor[]{3.0, 7.0, 11.0, 19.0};
+inline constexpr double ratioMinusOneFor[] { 3.0, 7.0, 11.0, 19.0 };
 
 /** The saturation's drive meets the same curvature for a signal this far over the
     threshold, whatever the threshold. */
@@ -67,28 +67,28 @@ inline CompressorCoefficients coefficientsFor (const Params& p, const Voicing& v
     const bool allMode = isAllMode (p.ratioIndex);
     const ModeFactors& mode = allMode ? allModeFactors : normalModeFactors;
 
-    CompressorCoefficients c{};
+    CompressorCoefficients c {};
     c.allMode = allMode;
-    c.ratioMinusOne = allMode ? (double)v.allSlope : ratioMinusOneFor[std::clamp (p.ratioIndex, 0, 3)];
-    c.kneeDb = allMode ? allModeKneeDb : (double)v.kneeDb;
+    c.ratioMinusOne = allMode ? (double) v.allSlope : ratioMinusOneFor[std::clamp (p.ratioIndex, 0, 3)];
+    c.kneeDb = allMode ? allModeKneeDb : (double) v.kneeDb;
 
     // Both gains glide in dB with the same smoother, and the trim is part of the output
     // target: with trim on, input and output move in step and their sum stays put, so no
     // jump of the settings makes the product overshoot.
-    c.inGainDbTarget = (double)p.inputDb + (double)v.thresholdDb - (double)v.inputOffsetDb;
-    c.outGainDbTarget = (double)p.outputDb - (p.autoTrim ? c.inGainDbTarget : 0.0);
+    c.inGainDbTarget = (double) p.inputDb + (double) v.thresholdDb - (double) v.inputOffsetDb;
+    c.outGainDbTarget = (double) p.outputDb - (p.autoTrim ? c.inGainDbTarget : 0.0);
 
-    c.thresholdDb = (double)v.thresholdDb - mode.thresholdOffsetDb;
-    c.ratioCurve = mode.curveFactor * (double)v.ratioCurve;
-    c.drive = mode.driveFactor * (double)v.driveAmount * driveScale / decibelsToGain (c.thresholdDb + driveReferenceOverDb);
-    c.bias = mode.biasFactor * (double)v.asymmetry;
+    c.thresholdDb = (double) v.thresholdDb - mode.thresholdOffsetDb;
+    c.ratioCurve = mode.curveFactor * (double) v.ratioCurve;
+    c.drive = mode.driveFactor * (double) v.driveAmount * driveScale / decibelsToGain (c.thresholdDb + driveReferenceOverDb);
+    c.bias = mode.biasFactor * (double) v.asymmetry;
     return c;
 }
 
 /** The gain's one-pole coefficient while it falls. */
 inline double attackCoefFor (double sampleRate, float attackUs, bool allMode) noexcept
 {
-    const double attackInForceUs = allMode ? std::min ((double)attackUs, allModeAttackLimitUs) : (double)attackUs;
+    const double attackInForceUs = allMode ? std::min ((double) attackUs, allModeAttackLimitUs) : (double) attackUs;
     return std::exp (-1.0 / (sampleRate * attackInForceUs * 1.0e-6));
 }
 
@@ -98,8 +98,8 @@ inline double releaseCoefFor (double sampleRate, float releaseMs, double program
                               const Voicing& v) noexcept
 {
     const double programWeight = allMode ? allModeReleaseProgramWeight : 1.0;
-    const double releaseFactor = (double)v.releaseBase + (double)v.releaseProgram * program * programWeight;
-    return std::exp (-1.0 / (sampleRate * (double)releaseMs * 0.001 * releaseFactor));
+    const double releaseFactor = (double) v.releaseBase + (double) v.releaseProgram * program * programWeight;
+    return std::exp (-1.0 / (sampleRate * (double) releaseMs * 0.001 * releaseFactor));
 }
 
 /** The one-pole coefficient of a time constant in seconds. */

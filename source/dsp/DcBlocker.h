@@ -27,7 +27,7 @@ struct DcBlocker final
     Pair processPair (double sA, double sB, double pole, double poleSquared) noexcept
     {
         const double xA = sA - dcIn;
-        const Pair z{pole * dcOut + xA, poleSquared * dcOut + (pole * xA + (sB - sA))};
+        const Pair z { pole * dcOut + xA, poleSquared * dcOut + (pole * xA + (sB - sA)) };
         dcIn = sB;
         dcOut = z.second;
         return z;

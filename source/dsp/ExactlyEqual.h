@@ -10,12 +10,12 @@ template <typename Type>
 constexpr bool exactlyEqual (Type a, Type b) noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wfloat-equal"
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wfloat-equal"
 #endif
     return a == b;
 #if defined(__GNUC__) || defined(__clang__)
- #pragma GCC diagnostic pop
+    #pragma GCC diagnostic pop
 #endif
 }
 

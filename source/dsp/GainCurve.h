@@ -19,7 +19,7 @@ struct GainCurve final
 
     static GainCurve of (double kneeDb, double ratioMinusOne, double ratioCurve) noexcept
     {
-        return {kneeDb, kneeDb * 0.5, 1.0 / kneeDb, 1.0 / (2.0 * kneeDb), ratioMinusOne, ratioCurve / 20.0};
+        return { kneeDb, kneeDb * 0.5, 1.0 / kneeDb, 1.0 / (2.0 * kneeDb), ratioMinusOne, ratioCurve / 20.0 };
     }
 
     /** Below the knee 0, above it e itself, in between (e + W / 2)^2 / (2 W). */
@@ -28,13 +28,13 @@ struct GainCurve final
         const double e = overshootDb;
 
         if (e + e < -kneeDb)
-            return {0.0, 0.0};
+            return { 0.0, 0.0 };
 
         if (e + e > kneeDb)
-            return {e, 1.0};
+            return { e, 1.0 };
 
         const double x = e + halfKneeDb;
-        return {x * x * inverseTwoKneeDb, x * inverseKneeDb};
+        return { x * x * inverseTwoKneeDb, x * inverseKneeDb };
     }
 
     /** S, in dB. */

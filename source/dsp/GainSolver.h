@@ -10,7 +10,7 @@ struct Ballistic final
 {
     double coef, oneMinusCoef, inverseOfOneMinusCoef;
 
-    static Ballistic of (double c) noexcept { return {c, 1.0 - c, 1.0 / (1.0 - c)}; }
+    static Ballistic of (double c) noexcept { return { c, 1.0 - c, 1.0 / (1.0 - c) }; }
 };
 
 /** Solves g = coef g0 - (1 - coef) S(L + g - T) with at most four Newton steps from g0, the

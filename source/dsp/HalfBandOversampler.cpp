@@ -19,18 +19,18 @@ constexpr int lanes = 8;
 // ThreadSanitizer instruments the load-time resolver, which runs before its own run time is
 // up, so a build under it keeps the baseline filter alone.
 #if defined(__has_feature)
-  #if __has_feature(thread_sanitizer)
-    #define VUSKCOMP_UNDER_TSAN 1
-  #endif
+    #if __has_feature(thread_sanitizer)
+        #define VUSKCOMP_UNDER_TSAN 1
+    #endif
 #endif
 #if defined(__SANITIZE_THREAD__)
-  #define VUSKCOMP_UNDER_TSAN 1
+    #define VUSKCOMP_UNDER_TSAN 1
 #endif
 
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(VUSKCOMP_UNDER_TSAN)
-  #define VUSKCOMP_FIR_TARGETS __attribute__ ((target_clones ("avx2", "default")))
+    #define VUSKCOMP_FIR_TARGETS __attribute__ ((target_clones ("avx2", "default")))
 #else
-  #define VUSKCOMP_FIR_TARGETS
+    #define VUSKCOMP_FIR_TARGETS
 #endif
 
 /** Adds (older + newer) * tap to sums, lane by lane. */

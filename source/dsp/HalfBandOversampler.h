@@ -49,7 +49,7 @@ private:
     {
         std::vector<float> pairs; // pairs[j] = h[2j]; it weighs the samples j and (size - 1 - j) of the even-tap line
         float centre = 0.0f;
-        int lineLength = 0;       // samples in the line of even taps
+        int lineLength = 0; // samples in the line of even taps
     };
 
     struct Channel

@@ -4,10 +4,10 @@
 #include <initializer_list>
 
 #if VUSKCOMP_HAVE_SLEEF
-  #include "VectorMathKernels.h"
+    #include "VectorMathKernels.h"
 
-  #include <immintrin.h>
-  #include <sleef.h>
+    #include <immintrin.h>
+    #include <sleef.h>
 #endif
 
 namespace vuskcomp::dsp::vectormath
@@ -81,7 +81,7 @@ const Kernels* kernelsFor (Path path) noexcept
 
 const Kernels& fastest() noexcept
 {
-    static const Kernels& chosen = [] () -> const Kernels& {
+    static const Kernels& chosen = []() -> const Kernels& {
         for (auto path : { Path::avx512, Path::avx2, Path::sse2 })
             if (const auto* kernels = kernelsFor (path))
                 return *kernels;

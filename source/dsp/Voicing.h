@@ -24,7 +24,7 @@ struct Voicing final
     float defaultReleaseMs;
 };
 
-inline constexpr Voicing rivov{
+inline constexpr Voicing rivov {
     "DEVAZ", // name
     -18.0f,  // thresholdDb
     6.0f,    // inputOffsetDb

@@ -194,9 +194,9 @@ constexpr float cornerRadius = 4.0f;
 constexpr int titleLeft = 12;
 constexpr int titleTop = 5;
 constexpr int titleHeight = 12;
-constexpr int titlePadding = 6;  // added to the title's width
-constexpr int ruleLeft = 20;     // from the box's left edge, plus the title's width
-constexpr int ruleY = 11;        // below the box's top
+constexpr int titlePadding = 6; // added to the title's width
+constexpr int ruleLeft = 20;    // from the box's left edge, plus the title's width
+constexpr int ruleY = 11;       // below the box's top
 constexpr int ruleRightMargin = 14;
 constexpr float titleFontHeight = 9.5f;
 } // namespace sectionBox

@@ -1,7 +1,7 @@
 #include "FixedSizeWindow.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include "X11SizeHints.h"
+    #include "X11SizeHints.h"
 #endif
 
 namespace vuskcomp::standalone
@@ -9,9 +9,9 @@ namespace vuskcomp::standalone
 
 namespace
 {
-    // A foreign size is answered once the window system's events for it have arrived, so
-    // that a late notice of the old request does not undo the answer.
-    constexpr int settleMs = 50;
+// A foreign size is answered once the window system's events for it have arrived, so
+// that a late notice of the old request does not undo the answer.
+constexpr int settleMs = 50;
 }
 
 FixedSizeWindow::~FixedSizeWindow()
@@ -76,7 +76,7 @@ void FixedSizeWindow::timerCallback()
 
 void FixedSizeWindow::holdSizeHints()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     if (auto* peer = getPeer())
     {
         const auto scale = peer->getPlatformScaleFactor();
@@ -87,7 +87,7 @@ void FixedSizeWindow::holdSizeHints()
                            juce::roundToInt (getWidth() * scale),
                            juce::roundToInt (getHeight() * scale));
     }
-   #endif
+#endif
 }
 
 } // namespace vuskcomp::standalone

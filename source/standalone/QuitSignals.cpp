@@ -2,38 +2,38 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+    #include <array>
+    #include <atomic>
+    #include <cerrno>
+    #include <csignal>
+    #include <fcntl.h>
+    #include <unistd.h>
 
 namespace vuskcomp::standalone
 {
 
 namespace
 {
-    // Read by the signal handler: a lock-free atomic is safe to use there.
-    std::atomic<int> pipeWriteEnd { -1 };
-    static_assert (std::atomic<int>::is_always_lock_free);
+// Read by the signal handler: a lock-free atomic is safe to use there.
+std::atomic<int> pipeWriteEnd { -1 };
+static_assert (std::atomic<int>::is_always_lock_free);
 
-    constexpr std::array<int, 3> quitSignalNumbers { SIGTERM, SIGINT, SIGHUP };
-    std::array<struct sigaction, quitSignalNumbers.size()> previousActions {};
+constexpr std::array<int, 3> quitSignalNumbers { SIGTERM, SIGINT, SIGHUP };
+std::array<struct sigaction, quitSignalNumbers.size()> previousActions {};
 
-    extern "C" void writeSignalToPipe (int signalNumber)
+extern "C" void writeSignalToPipe (int signalNumber)
+{
+    const auto savedErrno = errno;
+    const auto fd = pipeWriteEnd.load();
+
+    if (fd >= 0)
     {
-        const auto savedErrno = errno;
-        const auto fd = pipeWriteEnd.load();
-
-        if (fd >= 0)
-        {
-            const auto byte = static_cast<unsigned char> (signalNumber);
-            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-        }
-
-        errno = savedErrno;
+        const auto byte = static_cast<unsigned char> (signalNumber);
+        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
     }
+
+    errno = savedErrno;
+}
 }
 
 QuitSignals::QuitSignals (std::function<void (int)> onQuitRequested)
@@ -51,7 +51,8 @@ QuitSignals::QuitSignals (std::function<void (int)> onQuitRequested)
 
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { drainPipe(); });
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = writeSignalToPipe;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -14,25 +14,25 @@ public:
     VuskCompStandaloneApp()
     {
         juce::PropertiesFile::Options options;
-        options.applicationName     = juce::CharPointer_UTF8 (JucePlugin_Name);
-        options.filenameSuffix      = ".settings";
+        options.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
+        options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
-        options.folderName          = "~/.config";
-       #endif
+#if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+#endif
         appProperties.setStorageParameters (options);
     }
 
-    const juce::String getApplicationName() override           { return juce::CharPointer_UTF8 (JucePlugin_Name); }
-    const juce::String getApplicationVersion() override        { return JucePlugin_VersionString; }
-    bool moreThanOneInstanceAllowed() override                 { return true; }
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String&) override
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         quitSignals = std::make_unique<QuitSignals> ([this] (int) { systemRequestedQuit(); });
-       #endif
+#endif
 
         auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
 
@@ -68,8 +68,7 @@ public:
         // An open dialog gets the chance to close first; then ask again.
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (100, []
-            {
+            juce::Timer::callAfterDelay (100, [] {
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
             });

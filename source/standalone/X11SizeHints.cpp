@@ -8,13 +8,13 @@ namespace vuskcomp::standalone
 
 namespace
 {
-    // One connection for the application's life; the hints are server-side properties, so a
-    // connection of our own reaches the window JUCE created on its connection.
-    Display* sharedDisplay()
-    {
-        static Display* const display = XOpenDisplay (nullptr);
-        return display;
-    }
+// One connection for the application's life; the hints are server-side properties, so a
+// connection of our own reaches the window JUCE created on its connection.
+Display* sharedDisplay()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
 }
 
 void holdX11WindowSize (unsigned long windowId, int x, int y, int width, int height)

@@ -44,8 +44,7 @@ void dropRepeatedProperties (juce::ValueTree& tree)
 bool isPlainNumberText (const juce::String& text)
 {
     auto p = text.getCharPointer();
-    const auto digits = [&p] (int maxCount)
-    {
+    const auto digits = [&p] (int maxCount) {
         int count = 0;
         while (p.isDigit() && count <= maxCount)
         {

@@ -170,7 +170,14 @@ private:
 
         switch (*p++)
         {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
                 return true;
 
             case 'u':

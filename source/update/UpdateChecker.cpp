@@ -69,8 +69,7 @@ juce::String capped (const juce::String& text, int maxChars)
 
 bool isUnreservedOrAllowedUrlCharacter (juce::juce_wchar c) noexcept
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || (c > 0 && c < 0x80 && std::strchr ("-._~/?=&%", (int) c) != nullptr);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c > 0 && c < 0x80 && std::strchr ("-._~/?=&%", (int) c) != nullptr);
 }
 } // namespace
 
@@ -212,11 +211,10 @@ bool UpdateChecker::readBody (juce::InputStream& input, juce::MemoryBlock& body,
 
 void UpdateChecker::deliver (const Result& result) const
 {
-    juce::MessageManager::callAsync ([callback = onResult, result]
-                                     {
-                                         if (callback != nullptr)
-                                             callback (result);
-                                     });
+    juce::MessageManager::callAsync ([callback = onResult, result] {
+        if (callback != nullptr)
+            callback (result);
+    });
 }
 
 //==============================================================================
@@ -243,8 +241,7 @@ UpdateChecker::Result UpdateChecker::parseResponseBytes (const void* data, size_
     // their input (the reader recurses once per level of nesting).
     constexpr strictjson::Limits limits { maxNestingDepth, 16, 9 };
 
-    if (numBytes == 0 || numBytes > (size_t) maxBodyBytes || ! common::isWellFormed (text, numBytes)
-        || ! strictjson::isWithinLimits (text, numBytes, limits))
+    if (numBytes == 0 || numBytes > (size_t) maxBodyBytes || ! common::isWellFormed (text, numBytes) || ! strictjson::isWithinLimits (text, numBytes, limits))
         return failure();
 
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text, (int) numBytes));

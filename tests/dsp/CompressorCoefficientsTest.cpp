@@ -34,13 +34,13 @@ TEST (CompressorCoefficientsFor, RatioChoiceSetsTheModeConstants)
     };
 
     const Case cases[] = {
-        {0, false, 3.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07},  // 4:1
-        {1, false, 7.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07},  // 8:1
-        {2, false, 11.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07}, // 12:1
-        {3, false, 19.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07}, // 20:1
-        {4, true, 30.0, 1.0, -20.0, 0.30, 1.157742510, 0.112},   // ALL: 31:1, 1 dB knee, 2 dB lower
-        {5, false, 19.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07}, // above ALL: the highest ratio
-        {-3, false, 3.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07}, // below 0: the lowest ratio
+        { 0, false, 3.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07 },  // 4:1
+        { 1, false, 7.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07 },  // 8:1
+        { 2, false, 11.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07 }, // 12:1
+        { 3, false, 19.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07 }, // 20:1
+        { 4, true, 30.0, 1.0, -20.0, 0.30, 1.157742510, 0.112 },   // ALL: 31:1, 1 dB knee, 2 dB lower
+        { 5, false, 19.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07 }, // above ALL: the highest ratio
+        { -3, false, 3.0, 10.0, -18.0, 0.15, 0.3284384157, 0.07 }, // below 0: the lowest ratio
     };
 
     for (const auto& tc : cases)
@@ -73,10 +73,13 @@ TEST (CompressorCoefficientsFor, InputOutputAndTrimSetTheGainTargets)
     };
 
     const Case cases[] = {
-        {24.0f, 0.0f, false, 0.0, 0.0},  {24.0f, 0.0f, true, 0.0, 0.0},   // unity input: trim changes nothing
-        {28.0f, 0.0f, true, 4.0, -4.0},  {28.0f, 0.0f, false, 4.0, 0.0},  // the default input
-        {60.0f, 12.0f, true, 36.0, -24.0}, {0.0f, -24.0f, true, -24.0, 0.0}, // trim raises when the input lowers
-        {50.0f, -6.5f, false, 26.0, -6.5},
+        { 24.0f, 0.0f, false, 0.0, 0.0 },
+        { 24.0f, 0.0f, true, 0.0, 0.0 }, // unity input: trim changes nothing
+        { 28.0f, 0.0f, true, 4.0, -4.0 },
+        { 28.0f, 0.0f, false, 4.0, 0.0 }, // the default input
+        { 60.0f, 12.0f, true, 36.0, -24.0 },
+        { 0.0f, -24.0f, true, -24.0, 0.0 }, // trim raises when the input lowers
+        { 50.0f, -6.5f, false, 26.0, -6.5 },
     };
 
     for (const auto& tc : cases)
@@ -109,10 +112,10 @@ TEST (CompressorCoefficientsFor, BallisticsAndRateCoefficientsAt88200Hz)
     EXPECT_NEAR (vuskcomp::dsp::releaseCoefFor (fs, 450.0f, 1.0, true, rivov), 0.9999860027, 1e-10);  // 1.8
     EXPECT_NEAR (vuskcomp::dsp::releaseCoefFor (fs, 450.0f, 0.5, true, rivov), 0.9999790042, 1e-10);  // 1.2
 
-    EXPECT_NEAR (vuskcomp::dsp::onePoleCoefFor (fs, vuskcomp::dsp::gainSmoothingS), 0.9994332672, 1e-10);  // 20 ms
-    EXPECT_NEAR (vuskcomp::dsp::onePoleCoefFor (fs, vuskcomp::dsp::programRiseS), 0.9999773245, 1e-10);    // 0.5 s
-    EXPECT_NEAR (vuskcomp::dsp::onePoleCoefFor (fs, vuskcomp::dsp::programFallS), 0.9999943311, 1e-10);    // 2 s
-    EXPECT_NEAR (vuskcomp::dsp::dcCoefFor (fs), 0.9996438104, 1e-10);                                 // 1 - 2 pi 5 / fs
+    EXPECT_NEAR (vuskcomp::dsp::onePoleCoefFor (fs, vuskcomp::dsp::gainSmoothingS), 0.9994332672, 1e-10); // 20 ms
+    EXPECT_NEAR (vuskcomp::dsp::onePoleCoefFor (fs, vuskcomp::dsp::programRiseS), 0.9999773245, 1e-10);   // 0.5 s
+    EXPECT_NEAR (vuskcomp::dsp::onePoleCoefFor (fs, vuskcomp::dsp::programFallS), 0.9999943311, 1e-10);   // 2 s
+    EXPECT_NEAR (vuskcomp::dsp::dcCoefFor (fs), 0.9996438104, 1e-10);                                     // 1 - 2 pi 5 / fs
 }
 
 } // namespace

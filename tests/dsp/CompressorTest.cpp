@@ -28,7 +28,7 @@ double gainToDb (double gain)
 }
 int seconds (double s)
 {
-    return (int)std::lround (s * sampleRate);
+    return (int) std::lround (s * sampleRate);
 }
 
 /** Input knob at 24 dB: the input gain is unity, so test levels are levels at the detector. */
@@ -50,20 +50,20 @@ Compressor preparedCompressor (const Params& p = unityParams())
 
 std::vector<float> constant (double value, int numSamples)
 {
-    return std::vector<float> ((size_t)numSamples, (float)value);
+    return std::vector<float> ((size_t) numSamples, (float) value);
 }
 
 std::vector<float> sine (double amplitude, double hz, int numSamples)
 {
-    std::vector<float> v ((size_t)numSamples);
+    std::vector<float> v ((size_t) numSamples);
     for (int i = 0; i < numSamples; ++i)
-        v[(size_t)i] = (float)(amplitude * std::sin (2.0 * pi * hz * i / sampleRate));
+        v[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * hz * i / sampleRate));
     return v;
 }
 
 void processInStretches (Compressor& c, std::vector<float>& ch0, std::vector<float>* ch1 = nullptr)
 {
-    const int numSamples = (int)ch0.size();
+    const int numSamples = (int) ch0.size();
     for (int start = 0; start < numSamples; start += stretchSize)
     {
         const int len = std::min (stretchSize, numSamples - start);
@@ -74,9 +74,9 @@ void processInStretches (Compressor& c, std::vector<float>& ch0, std::vector<flo
 double rmsDb (const std::vector<float>& v, int from)
 {
     double sum = 0.0;
-    for (size_t i = (size_t)from; i < v.size(); ++i)
-        sum += (double)v[i] * (double)v[i];
-    return 10.0 * std::log10 (sum / (double)(v.size() - (size_t)from));
+    for (size_t i = (size_t) from; i < v.size(); ++i)
+        sum += (double) v[i] * (double) v[i];
+    return 10.0 * std::log10 (sum / (double) (v.size() - (size_t) from));
 }
 
 bool allFinite (const std::vector<float>& v)
@@ -108,7 +108,7 @@ TEST (CompressorCoefficients, PrepareUsesTheLastAttackAndReleaseAtTheNewRate)
 TEST (CompressorCoefficients, DcBlockerStaysStableAtAnyRate)
 {
     // 1 - 2 pi 5 / fs leaves [0, 1) below about 31 Hz; a pole outside makes every sample NaN.
-    for (const double rate : {1.0e-3, 1.0, 2.0, 31.0, 32.0, 100.0, 88200.0, 1.0e9, 1.0e30})
+    for (const double rate : { 1.0e-3, 1.0, 2.0, 31.0, 32.0, 100.0, 88200.0, 1.0e9, 1.0e30 })
     {
         SCOPED_TRACE ("rate " + std::to_string (rate));
         Compressor c;
@@ -142,11 +142,10 @@ TEST (CompressorModes, RatioIndexSelectsConstantsAndOnlyFourIsAll)
     };
 
     const Case cases[] = {
-        {0, 3.0, 10.0, -18.0, 0.15, 0.328, 0.07},   {1, 7.0, 10.0, -18.0, 0.15, 0.328, 0.07},
-        {2, 11.0, 10.0, -18.0, 0.15, 0.328, 0.07},  {3, 19.0, 10.0, -18.0, 0.15, 0.328, 0.07},
-        {4, 30.0, 1.0, -20.0, 0.30, 1.158, 0.112},                                             // ALL: 31:1
-        {5, 19.0, 10.0, -18.0, 0.15, 0.328, 0.07},                                             // above 4 acts as 20:1
-        {99, 19.0, 10.0, -18.0, 0.15, 0.328, 0.07}, {-1, 3.0, 10.0, -18.0, 0.15, 0.328, 0.07}, // below 0 acts as 4:1
+        { 0, 3.0, 10.0, -18.0, 0.15, 0.328, 0.07 }, { 1, 7.0, 10.0, -18.0, 0.15, 0.328, 0.07 }, { 2, 11.0, 10.0, -18.0, 0.15, 0.328, 0.07 }, { 3, 19.0, 10.0, -18.0, 0.15, 0.328, 0.07 }, { 4, 30.0, 1.0, -20.0, 0.30, 1.158, 0.112 }, // ALL: 31:1
+        { 5, 19.0, 10.0, -18.0, 0.15, 0.328, 0.07 },                                                                                                                                                                                   // above 4 acts as 20:1
+        { 99, 19.0, 10.0, -18.0, 0.15, 0.328, 0.07 },
+        { -1, 3.0, 10.0, -18.0, 0.15, 0.328, 0.07 }, // below 0 acts as 4:1
     };
 
     auto c = preparedCompressor();
@@ -179,10 +178,14 @@ TEST (CompressorModes, AllModeCapsTheAttackAt50Us)
     // Run in sequence on one compressor: entering or leaving ALL with the same attack
     // setting must still recompute the coefficient.
     const Case cases[] = {
-        {0, 800.0f, 0.9859276192}, {4, 800.0f, 0.7971141629}, // acts as 50 us
-        {4, 30.0f, 0.6852791885},                             // below the cap: unchanged
-        {4, 50.0f, 0.7971141629},  {0, 50.0f, 0.7971141629},  {0, 800.0f, 0.9859276192},
-        {4, 800.0f, 0.7971141629}, {3, 800.0f, 0.9859276192},
+        { 0, 800.0f, 0.9859276192 },
+        { 4, 800.0f, 0.7971141629 }, // acts as 50 us
+        { 4, 30.0f, 0.6852791885 },  // below the cap: unchanged
+        { 4, 50.0f, 0.7971141629 },
+        { 0, 50.0f, 0.7971141629 },
+        { 0, 800.0f, 0.9859276192 },
+        { 4, 800.0f, 0.7971141629 },
+        { 3, 800.0f, 0.9859276192 },
     };
 
     auto c = preparedCompressor();
@@ -208,11 +211,13 @@ TEST (CompressorGainStaging, InputAndTrimSetTheGainTargets)
     };
 
     const Case cases[] = {
-        {24.0f, 0.0f, false, 0.0, 0.0},                                  // input knob at 24 dB is unity
-        {28.0f, 0.0f, false, 4.0, 0.0},                                  // default input: +4 dB
-        {30.0f, 0.0f, true, 6.0, -6.0},                                  // +6 dB in, trim takes 6 dB off
-        {30.0f, 0.0f, false, 6.0, 0.0}, {24.0f, 0.0f, true, 0.0, 0.0},   // at unity, trim changes nothing
-        {28.0f, 3.0f, true, 4.0, -1.0}, {18.0f, -2.0f, true, -6.0, 4.0}, // trim also raises when the input lowers
+        { 24.0f, 0.0f, false, 0.0, 0.0 }, // input knob at 24 dB is unity
+        { 28.0f, 0.0f, false, 4.0, 0.0 }, // default input: +4 dB
+        { 30.0f, 0.0f, true, 6.0, -6.0 }, // +6 dB in, trim takes 6 dB off
+        { 30.0f, 0.0f, false, 6.0, 0.0 },
+        { 24.0f, 0.0f, true, 0.0, 0.0 }, // at unity, trim changes nothing
+        { 28.0f, 3.0f, true, 4.0, -1.0 },
+        { 18.0f, -2.0f, true, -6.0, 4.0 }, // trim also raises when the input lowers
     };
 
     auto c = preparedCompressor();
@@ -245,9 +250,14 @@ TEST (CompressorSteadyState, ConstantLevelsSettleAtTheDesignGains)
     };
 
     const Case cases[] = {
-        {-28.0, {}, 0.0, 0.0},       {-18.0, {}, -1.76, 0.147},    {-8.0, {}, -8.42, 0.702}, {2.0, {}, -16.05, 1.0},
-        {-8.0, -8.0, -8.42, 0.702},  {-28.0, -8.0, -8.42, 0.702}, // the louder channel drives the shared gain
-        {-8.0, -28.0, -8.42, 0.702}, {-18.0, -40.0, -1.76, 0.147},
+        { -28.0, {}, 0.0, 0.0 },
+        { -18.0, {}, -1.76, 0.147 },
+        { -8.0, {}, -8.42, 0.702 },
+        { 2.0, {}, -16.05, 1.0 },
+        { -8.0, -8.0, -8.42, 0.702 },
+        { -28.0, -8.0, -8.42, 0.702 }, // the louder channel drives the shared gain
+        { -8.0, -28.0, -8.42, 0.702 },
+        { -18.0, -40.0, -1.76, 0.147 },
     };
 
     for (const auto& tc : cases)
@@ -286,12 +296,12 @@ TEST (CompressorBallistics, AttackSolvesTheFeedbackEquationWithinTheSample)
     const double attack = c.getAttackCoef();
     const double release = c.getReleaseCoef();
 
-    const float loud = (float)dbToGain (2.0);
+    const float loud = (float) dbToGain (2.0);
     float sample = loud; // processed in place
     c.process (&sample, nullptr, 1);
 
     // The detector sees the gain being computed, not the previous one: g = -(1 - c) S(L + g - T).
-    const double levelDb = 20.0 * std::log10 ((double)loud + 1e-6);
+    const double levelDb = 20.0 * std::log10 ((double) loud + 1e-6);
     const double g = c.getGainDb();
     const double residual = g + (1.0 - attack) * compressionAmountDb (levelDb + g + 18.0);
     EXPECT_NEAR (residual, 0.0, 1e-7); // the voicing stores its constants as floats
@@ -313,7 +323,7 @@ TEST (CompressorBallistics, ReleaseCoefficientFollowsProgramEvery32Samples)
         double releaseFactorPerProgram; // release-time factor is 0.6 + this * program
     };
 
-    const Case cases[] = {{0, 0.8}, {4, 1.2}};
+    const Case cases[] = { { 0, 0.8 }, { 4, 1.2 } };
 
     for (const auto& tc : cases)
     {
@@ -323,13 +333,12 @@ TEST (CompressorBallistics, ReleaseCoefficientFollowsProgramEvery32Samples)
         p.attackUs = 20.0f; // so the program memory starts to rise at once
         auto c = preparedCompressor (p);
 
-        const auto expectedRelease = [&] (double program)
-        { return std::exp (-1.0 / (sampleRate * 0.450 * (0.6 + tc.releaseFactorPerProgram * program))); };
+        const auto expectedRelease = [&] (double program) { return std::exp (-1.0 / (sampleRate * 0.450 * (0.6 + tc.releaseFactorPerProgram * program))); };
 
         double coef = c.getReleaseCoef();
         EXPECT_NEAR (coef, expectedRelease (0.0), 1e-11);
 
-        float loud = (float)dbToGain (12.0);
+        float loud = (float) dbToGain (12.0);
 
         for (int refresh = 0; refresh < 3; ++refresh)
         {
@@ -374,9 +383,9 @@ TEST (CompressorBallistics, ProgramMemoryRisesInHalfASecondAndFallsInTwo)
 //==============================================================================
 TEST (CompressorSignal, SilenceGivesExactZeros)
 {
-    for (const bool stereo : {false, true})
+    for (const bool stereo : { false, true })
     {
-        for (const bool afterLoudSignal : {false, true})
+        for (const bool afterLoudSignal : { false, true })
         {
             SCOPED_TRACE (std::string (stereo ? "stereo" : "mono") +
                           (afterLoudSignal ? ", re-prepared after a loud signal" : ""));
@@ -414,13 +423,13 @@ TEST (CompressorSignal, LowLevelSineKeepsItsLevelApartFromTheGains)
     };
 
     const Case cases[] = {
-        {24.0f, 0.0f, false, false, 0.0},
-        {24.0f, 0.0f, false, true, 0.0},
-        {24.0f, 6.0f, false, false, 6.0},
-        {18.0f, 0.0f, false, true, -6.0},
-        {30.0f, 0.0f, false, false, 6.0}, // -54 dBFS at the detector: still no
-                                          // reduction
-        {30.0f, 0.0f, true, true, 0.0},   // trim gives the input gain back
+        { 24.0f, 0.0f, false, false, 0.0 },
+        { 24.0f, 0.0f, false, true, 0.0 },
+        { 24.0f, 6.0f, false, false, 6.0 },
+        { 18.0f, 0.0f, false, true, -6.0 },
+        { 30.0f, 0.0f, false, false, 6.0 }, // -54 dBFS at the detector: still no
+                                            // reduction
+        { 30.0f, 0.0f, true, true, 0.0 },   // trim gives the input gain back
     };
 
     const double amplitude = dbToGain (-60.0);
@@ -460,7 +469,7 @@ TEST (CompressorSignal, DcIsBlockedByAFiveHertzHighPass)
     processInStretches (c, x);
 
     // Unity small-signal gain lets the step through, then it decays with tau = 1 / (2 pi 5 Hz).
-    const auto tau = (size_t)seconds (1.0 / (2.0 * pi * 5.0));
+    const auto tau = (size_t) seconds (1.0 / (2.0 * pi * 5.0));
     EXPECT_NEAR (x[0], level, level * 0.01);
     EXPECT_NEAR (x[tau], level * std::exp (-1.0), level * 0.01);
     EXPECT_LT (std::abs (x.back()), level * 1e-6);
@@ -489,12 +498,12 @@ TEST (CompressorSignal, MonoStretchLeavesChannelOneUntouched)
 
 TEST (CompressorSignal, NonFiniteInputDoesNotPoisonLaterStretches)
 {
-    const float poisons[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity()};
+    const float poisons[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
 
     for (const float poison : poisons)
     {
-        for (const bool stereo : {false, true})
+        for (const bool stereo : { false, true })
         {
             SCOPED_TRACE (std::to_string (poison) + (stereo ? ", stereo" : ", mono"));
             auto c = preparedCompressor();
@@ -508,11 +517,11 @@ TEST (CompressorSignal, NonFiniteInputDoesNotPoisonLaterStretches)
             auto burstR = burstL;
             std::fill (burstL.begin() + 100, burstL.begin() + 164, poison);
             std::fill (burstR.begin() + 100, burstR.begin() + 164, poison);
-            c.process (burstL.data(), stereo ? burstR.data() : nullptr, (int)burstL.size());
+            c.process (burstL.data(), stereo ? burstR.data() : nullptr, (int) burstL.size());
 
             auto afterL = sine (0.5, 440.0, 1024);
             auto afterR = afterL;
-            c.process (afterL.data(), stereo ? afterR.data() : nullptr, (int)afterL.size());
+            c.process (afterL.data(), stereo ? afterR.data() : nullptr, (int) afterL.size());
 
             EXPECT_TRUE (allFinite (afterL));
             if (stereo)
@@ -541,14 +550,14 @@ TEST (CompressorSignal, PeakGainReductionIsTheBlockMaximumAndResets)
     double largestDb = 0.0;
     for (int i = 0; i < 20000; ++i)
     {
-        float x = i < 2000 ? (float)dbToGain (0.0) : 0.0f;
+        float x = i < 2000 ? (float) dbToGain (0.0) : 0.0f;
         c.process (&x, nullptr, 1);
         largestDb = std::max (largestDb, -c.getGainDb());
     }
 
     ASSERT_GT (largestDb, 10.0);
     EXPECT_LT (-c.getGainDb(), largestDb); // the last sample is not the largest
-    EXPECT_FLOAT_EQ (c.takePeakGrDb(), (float)largestDb);
+    EXPECT_FLOAT_EQ (c.takePeakGrDb(), (float) largestDb);
     EXPECT_EQ (c.takePeakGrDb(), 0.0f);
 
     auto quiet = sine (dbToGain (-40.0), 1000.0, 4096);

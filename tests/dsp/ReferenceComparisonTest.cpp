@@ -73,7 +73,7 @@ struct Scenario
     std::string name;
     double sampleRate;
     bool stereo;
-    int ratioIndex;      // -1: every setting changes between stretches
+    int ratioIndex; // -1: every setting changes between stretches
     bool autoTrim;
     float inputDb;
 };
@@ -84,10 +84,14 @@ const char* nameOf (Path path)
 {
     switch (path)
     {
-        case Path::scalar: return "Scalar";
-        case Path::sse2: return "Sse2";
-        case Path::avx2: return "Avx2";
-        case Path::avx512: return "Avx512";
+        case Path::scalar:
+            return "Scalar";
+        case Path::sse2:
+            return "Sse2";
+        case Path::avx2:
+            return "Avx2";
+        case Path::avx512:
+            return "Avx512";
     }
     return "?";
 }
@@ -199,6 +203,5 @@ std::vector<Scenario> scenarios()
 // processor has, and another may run the baseline or the C library.
 INSTANTIATE_TEST_SUITE_P (Compressor, ReferenceComparisonTest,
                           testing::Combine (testing::ValuesIn (scenarios()), testing::Values (Path::scalar, Path::sse2, Path::avx2, Path::avx512)),
-                          [] (const testing::TestParamInfo<std::tuple<Scenario, Path>>& pathInfo)
-                          { return std::get<0> (pathInfo.param).name + nameOf (std::get<1> (pathInfo.param)); });
+                          [] (const testing::TestParamInfo<std::tuple<Scenario, Path>>& pathInfo) { return std::get<0> (pathInfo.param).name + nameOf (std::get<1> (pathInfo.param)); });
 } // namespace

@@ -74,8 +74,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
         EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), vuskcomp::gui::colour::dimChrome);
 
         // The value box takes its look from the editor's theme: dim text, no outline, no fill.
-        auto* valueBox = [&slider]() -> juce::Label*
-        {
+        auto* valueBox = [&slider]() -> juce::Label* {
             for (auto* child : slider.getChildren())
                 if (auto* label = dynamic_cast<juce::Label*> (child))
                     return label;
@@ -136,8 +135,7 @@ TEST_F (EditorTest, NewInstanceOpensAtTheDefaults)
 
 TEST_F (EditorTest, HostAutomationLightsExactlyTheNearestRatioButton)
 {
-    const std::pair<float, int> cases[] = { { 3.0f, 3 }, { 1.0f, 1 }, { 4.0f, 4 }, { 0.0f, 0 },
-                                            { 2.4f, 2 }, { 2.6f, 3 }, { 0.49f, 0 }, { 3.51f, 4 } };
+    const std::pair<float, int> cases[] = { { 3.0f, 3 }, { 1.0f, 1 }, { 4.0f, 4 }, { 0.0f, 0 }, { 2.4f, 2 }, { 2.6f, 3 }, { 0.49f, 0 }, { 3.51f, 4 } };
 
     for (const auto& [plain, lit] : cases)
     {
@@ -206,11 +204,11 @@ TEST_F (EditorTest, AfterAnyModeClickExactlyOneModeButtonIsLit)
     auto& out = Access::outButton (*editor);
 
     const std::pair<juce::Button*, vuskcomp::gui::VuMeter::Mode> clicks[] = { { &gr, vuskcomp::gui::VuMeter::gainReduction },
-                                                               { &out, vuskcomp::gui::VuMeter::outputLevel },
-                                                               { &out, vuskcomp::gui::VuMeter::outputLevel },
-                                                               { &gr, vuskcomp::gui::VuMeter::gainReduction },
-                                                               { &gr, vuskcomp::gui::VuMeter::gainReduction },
-                                                               { &out, vuskcomp::gui::VuMeter::outputLevel } };
+                                                                              { &out, vuskcomp::gui::VuMeter::outputLevel },
+                                                                              { &out, vuskcomp::gui::VuMeter::outputLevel },
+                                                                              { &gr, vuskcomp::gui::VuMeter::gainReduction },
+                                                                              { &gr, vuskcomp::gui::VuMeter::gainReduction },
+                                                                              { &out, vuskcomp::gui::VuMeter::outputLevel } };
 
     for (const auto& [button, mode] : clicks)
     {

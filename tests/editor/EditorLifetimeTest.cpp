@@ -7,14 +7,14 @@
 
 // Sanitizers bring their own operator new; the count is then not kept and the test skips.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VUSKCOMP_COUNT_BLOCKS 0
+    #define VUSKCOMP_COUNT_BLOCKS 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define VUSKCOMP_COUNT_BLOCKS 0
- #endif
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define VUSKCOMP_COUNT_BLOCKS 0
+    #endif
 #endif
 #ifndef VUSKCOMP_COUNT_BLOCKS
- #define VUSKCOMP_COUNT_BLOCKS 1
+    #define VUSKCOMP_COUNT_BLOCKS 1
 #endif
 
 namespace
@@ -57,16 +57,15 @@ class AudioThread
 {
 public:
     explicit AudioThread (vuskcomp::VuskCompAudioProcessor& p)
-        : thread ([this, &p]
-                  {
-                      auto block = testhelpers::noise (2, 512, 0.8f);
-                      juce::MidiBuffer midi;
-                      while (! stop.load())
-                      {
-                          p.processBlock (block, midi);
-                          blocks.fetch_add (1);
-                      }
-                  })
+        : thread ([this, &p] {
+              auto block = testhelpers::noise (2, 512, 0.8f);
+              juce::MidiBuffer midi;
+              while (! stop.load())
+              {
+                  p.processBlock (block, midi);
+                  blocks.fetch_add (1);
+              }
+          })
     {
     }
 
@@ -140,11 +139,10 @@ TEST (EditorLifetime, ClosingWithUpdatesStillQueuedIsSafe)
     for (int i = 0; i < 50; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-        std::thread automation ([&processor, i]
-                                {
-                                    testhelpers::setPlain (*processor, "ratio", (float) (i % 5));
-                                    testhelpers::setPlain (*processor, "mix", (float) (i % 2));
-                                });
+        std::thread automation ([&processor, i] {
+            testhelpers::setPlain (*processor, "ratio", (float) (i % 5));
+            testhelpers::setPlain (*processor, "mix", (float) (i % 2));
+        });
         automation.join();
     }
 

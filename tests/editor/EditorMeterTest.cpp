@@ -140,8 +140,7 @@ TEST_F (MeterBallistics, FirstTickDrainsWhatGatheredWhileClosed)
 TEST_F (MeterBallistics, AStoredModeIsValidatedAndFollowed)
 {
     // A state written elsewhere may hold any number: it restores as gain reduction.
-    const auto stateWithMode = [] (const char* mode)
-    {
+    const auto stateWithMode = [] (const char* mode) {
         const auto text = juce::String ("<?xml version=\"1.0\"?> <VUSKCOMP meterMode=\"") + mode + "\"/>";
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), blob);

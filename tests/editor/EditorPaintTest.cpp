@@ -130,8 +130,7 @@ TEST_F (EditorTest, PowerSwitchCapGlowsOnlyWhenOn)
 TEST_F (EditorTest, WithoutALogoTheHeaderSpellsTheMakerAndMovesTheName)
 {
     // Bone-white text pixels (the model name) in the strip just right of where the logo ends.
-    auto namePixelsNearLogo = [] (const juce::Image& image)
-    {
+    auto namePixelsNearLogo = [] (const juce::Image& image) {
         int count = 0;
         for (int y = 20; y < 48; ++y)
             for (int x = 108; x < 150; ++x)
@@ -142,8 +141,7 @@ TEST_F (EditorTest, WithoutALogoTheHeaderSpellsTheMakerAndMovesTheName)
         return count;
     };
 
-    auto redPixelsInMakerBox = [] (const juce::Image& image)
-    {
+    auto redPixelsInMakerBox = [] (const juce::Image& image) {
         int count = 0;
         for (int y = 10; y < 72; ++y)
             for (int x = 42; x < 162; ++x)

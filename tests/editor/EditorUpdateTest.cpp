@@ -169,8 +169,7 @@ TEST_F (EditorUpdateTest, EachResultShowsItsStatusAndItsClick)
     };
 
     const Case cases[] = {
-        { "up to date", Mode::answer, R"({"version": "1.0.0", "notes": "Nuovo", "url": "https://dl.example.test/x"})",
-          "UP TO DATE", dim, upToDateTip, {} },
+        { "up to date", Mode::answer, R"({"version": "1.0.0", "notes": "Nuovo", "url": "https://dl.example.test/x"})", "UP TO DATE", dim, upToDateTip, {} },
         { "update with notes", Mode::answer, R"({"version": "1.1.0", "notes": "Release piu' morbido.", "url": "https://updates.vusk-audio.example/dl/zara?v=1.1.0"})",
           "UPDATE AVAILABLE: v1.1.0", blood, "Release piu' morbido.", "https://updates.vusk-audio.example/dl/zara?v=1.1.0" },
         { "update with a url elsewhere", Mode::answer, R"({"version": "1.1.0", "notes": "", "url": "https://dl.example.test/zara"})",
@@ -179,10 +178,8 @@ TEST_F (EditorUpdateTest, EachResultShowsItsStatusAndItsClick)
           "UPDATE AVAILABLE: v2", blood, "Clicca per scaricare.", vuskcomp::update::UpdateChecker::downloadPageUrl() },
         { "leading letter", Mode::answer, R"({"version": "V1.0.1", "notes": ""})",
           "UPDATE AVAILABLE: vV1.0.1", blood, "Clicca per scaricare.", vuskcomp::update::UpdateChecker::downloadPageUrl() },
-        { "not json", Mode::answer, "<html><body>Not found</body></html>",
-          "CHECK FAILED - RETRY", dim, failedTip, {} },
-        { "refused", Mode::refuse, "",
-          "CHECK FAILED - RETRY", dim, failedTip, {} },
+        { "not json", Mode::answer, "<html><body>Not found</body></html>", "CHECK FAILED - RETRY", dim, failedTip, {} },
+        { "refused", Mode::refuse, "", "CHECK FAILED - RETRY", dim, failedTip, {} },
     };
 
     for (const auto& c : cases)
@@ -294,8 +291,7 @@ TEST_F (EditorUpdateTest, ClosingDuringACheckIsPromptAndNothingArrivesLater)
         SCOPED_TRACE (mode == Mode::trickle ? "server trickling 200 bytes a second" : "server silent after the request");
         LocalHttpServer server (mode, body);
         open (server);
-        ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0
-                                          && (mode != Mode::trickle || server.getNumBodyBytesSent() > 100); },
+        ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0 && (mode != Mode::trickle || server.getNumBodyBytesSent() > 100); },
                                 resultTimeoutMs));
         ASSERT_TRUE (Access::updateChecker (*editor).isThreadRunning());
 
@@ -366,11 +362,11 @@ TEST_F (EditorUpdateTest, WithoutAFileTheEditorUsesThePerUserSettings)
     ASSERT_TRUE (editortest::switchOffAutoCheckIn (home));
 
     const auto perUserFile = Editor::settingsOptions().getDefaultFile();
-   #if JUCE_MAC
+#if JUCE_MAC
     EXPECT_EQ (perUserFile, home.getFolder().getChildFile ("Library/Application Support/VUSK/VUSK ZARA DEVAZ.settings"));
-   #elif JUCE_LINUX
+#elif JUCE_LINUX
     EXPECT_EQ (perUserFile, home.getFolder().getChildFile ("VUSK/VUSK ZARA DEVAZ.settings"));
-   #endif
+#endif
 
     // What a host gets: no file and no server named. AUTO is stored off, so nothing is fetched.
     editor = std::make_unique<Editor> (*processor);

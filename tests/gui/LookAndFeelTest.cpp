@@ -29,8 +29,7 @@ struct KnobFixture : public testing::Test
 {
     juce::Image drawKnob (float position)
     {
-        return render (knobSize, knobSize, [&] (juce::Graphics& g)
-                       { lookAndFeel.drawRotarySlider (g, 0, 0, knobSize, knobSize, position, startAngle, endAngle, slider); });
+        return render (knobSize, knobSize, [&] (juce::Graphics& g) { lookAndFeel.drawRotarySlider (g, 0, 0, knobSize, knobSize, position, startAngle, endAngle, slider); });
     }
 
     vuskcomp::gui::VuskCompLookAndFeel lookAndFeel;
@@ -50,8 +49,7 @@ struct ButtonFixture : public testing::Test
     juce::Image drawButton (bool isOn, bool isHighlighted = false, bool isDown = false)
     {
         button.setToggleState (isOn, juce::dontSendNotification);
-        return render (68, 41, [&] (juce::Graphics& g)
-                       { lookAndFeel.drawToggleButton (g, button, isHighlighted, isDown); });
+        return render (68, 41, [&] (juce::Graphics& g) { lookAndFeel.drawToggleButton (g, button, isHighlighted, isDown); });
     }
 
     /** The face's vertical gradient at a pixel row, for a face whose top is at faceTop. */
@@ -248,8 +246,8 @@ TEST_F (ButtonFixture, CaptionBrightensWhenLatched)
     const auto onRed = brightestRedInCaption (drawButton (true));
     const auto offRed = brightestRedInCaption (drawButton (false));
 
-    EXPECT_GT (onRed, 190);  // bone: 0xE6
-    EXPECT_GT (offRed, 80);  // dim chrome: 0x6D, the caption is there
+    EXPECT_GT (onRed, 190); // bone: 0xE6
+    EXPECT_GT (offRed, 80); // dim chrome: 0x6D, the caption is there
     EXPECT_LT (offRed, 125);
 }
 

@@ -29,9 +29,7 @@ inline testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour 
 {
     const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
 
-    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
-        && near (actual.getBlue(), expected.getBlue())
-        && (! compareAlpha || near (actual.getAlpha(), expected.getAlpha())))
+    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()) && (! compareAlpha || near (actual.getAlpha(), expected.getAlpha())))
         return testing::AssertionSuccess();
 
     return testing::AssertionFailure() << "got " << actual.toDisplayString (true)

@@ -24,8 +24,7 @@ struct PowerSwitchFixture : public testing::Test
     juce::Image draw (bool isOn, bool isHighlighted = false, bool isDown = false)
     {
         powerSwitch.setToggleState (isOn, juce::dontSendNotification);
-        return render (powerSwitch.getWidth(), powerSwitch.getHeight(), [&] (juce::Graphics& g)
-                       { powerSwitch.paintButton (g, isHighlighted, isDown); });
+        return render (powerSwitch.getWidth(), powerSwitch.getHeight(), [&] (juce::Graphics& g) { powerSwitch.paintButton (g, isHighlighted, isDown); });
     }
 
     vuskcomp::gui::PowerSwitch powerSwitch;
@@ -88,9 +87,7 @@ TEST_F (PowerSwitchFixture, NonSquareAreaDrawsACentredCircle)
     };
 
     const Case cases[] = {
-        { 30, 50, false }, { 50, 50, false }, { 150, 50, false }, { 170, 50, false },
-        { 54, 50, true }, { 145, 50, true }, { 100, 3, true }, { 100, 96, true },
-        { 60, 10, false }, // the bounding square's corner, outside the circle
+        { 30, 50, false }, { 50, 50, false }, { 150, 50, false }, { 170, 50, false }, { 54, 50, true }, { 145, 50, true }, { 100, 3, true }, { 100, 96, true }, { 60, 10, false }, // the bounding square's corner, outside the circle
     };
 
     for (const auto& c : cases)

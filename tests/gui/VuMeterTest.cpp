@@ -20,8 +20,16 @@ constexpr float scaleRadius = 1.02f * 138.0f;
 struct RepaintCounter final : public juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++requests; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    bool invalidateAll() override
+    {
+        ++requests;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
     void releaseResources() override {}
 
     int requests = 0;
@@ -198,7 +206,7 @@ TEST_F (VuMeterFixture, RepaintsOnlyOnRealChange)
     };
 
     const Step steps[] = {
-        { 0.01f, false, 0.0f },    // not more than 0.01 dB
+        { 0.01f, false, 0.0f }, // not more than 0.01 dB
         { 0.005f, false, 0.0f },
         { -0.011f, true, -0.011f },
         { -0.02f, false, -0.011f },

@@ -218,8 +218,7 @@ public:
     /** patch:Get for one property, or for all with an empty string. */
     Message get (const std::string& id)
     {
-        return [this, id] (LV2_Atom_Forge& forge)
-        {
+        return [this, id] (LV2_Atom_Forge& forge) {
             LV2_Atom_Forge_Frame object;
             lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Get));
             if (! id.empty())
@@ -233,8 +232,7 @@ public:
 
     Message set (const std::string& id, float value)
     {
-        return [this, id, value] (LV2_Atom_Forge& forge)
-        {
+        return [this, id, value] (LV2_Atom_Forge& forge) {
             LV2_Atom_Forge_Frame object;
             lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
             lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
@@ -370,8 +368,7 @@ TEST_F (Lv2ParameterValues, PatchGetIsAnsweredWithoutAllocating)
 
 TEST_F (Lv2ParameterValues, ValuesSetAndRestoredFromAStateAreTold)
 {
-    const Values changed { { "input", 40.0f }, { "output", -6.5f }, { "attack", 120.0f }, { "release", 700.0f },
-                           { "ratio", 3.0f }, { "mix", 0.25f }, { "trim", 0.0f }, { "active", 0.0f } };
+    const Values changed { { "input", 40.0f }, { "output", -6.5f }, { "attack", 120.0f }, { "release", 700.0f }, { "ratio", 3.0f }, { "mix", 0.25f }, { "trim", 0.0f }, { "active", 0.0f } };
     std::string saved;
 
     {
@@ -404,7 +401,8 @@ TEST_F (Lv2ParameterValues, ValuesSetAndRestoredFromAStateAreTold)
 
     auto* state = lilv_state_new_from_string (world.world, &urids.mapFeature, saved.c_str());
     ASSERT_NE (state, nullptr);
-    lilv_state_restore (state, host.instance, [] (const char*, void*, const void*, uint32_t, uint32_t) {}, nullptr, 0, nullptr);
+    lilv_state_restore (
+        state, host.instance, [] (const char*, void*, const void*, uint32_t, uint32_t) {}, nullptr, 0, nullptr);
     lilv_state_free (state);
 
     expectValues (changed, asValues (host.run()));

@@ -23,8 +23,14 @@ TEST (Parameters, HostSeesEightInOrderWithTheirNames)
 {
     vuskcomp::VuskCompAudioProcessor processor;
     const std::pair<const char*, const char*> expected[] = {
-        { "input", "Input" }, { "output", "Output" }, { "attack", "Attack" }, { "release", "Release" },
-        { "ratio", "Ratio" }, { "mix", "Mix" },       { "trim", "Auto Trim" }, { "active", "In" },
+        { "input", "Input" },
+        { "output", "Output" },
+        { "attack", "Attack" },
+        { "release", "Release" },
+        { "ratio", "Ratio" },
+        { "mix", "Mix" },
+        { "trim", "Auto Trim" },
+        { "active", "In" },
     };
 
     const auto& params = processor.getParameters();
@@ -96,10 +102,17 @@ TEST (Parameters, ValueTexts)
         float plain;
         juce::String text;
     } cases[] = {
-        { "input", 60.0f, "60.0 dB" },    { "output", -24.0f, "-24.0 dB" },       { "output", 3.3f, "3.3 dB" },
-        { "attack", 20.0f, "20 " + micro() + "s" }, { "release", 1100.0f, "1100 ms" }, { "release", 50.0f, "50 ms" },
-        { "mix", 0.5f, "50 %" },          { "mix", 0.0f, "0 %" },                  { "mix", 0.125f, "12 %" },
-        { "ratio", 4.0f, "ALL" },         { "ratio", 2.0f, "12" },
+        { "input", 60.0f, "60.0 dB" },
+        { "output", -24.0f, "-24.0 dB" },
+        { "output", 3.3f, "3.3 dB" },
+        { "attack", 20.0f, "20 " + micro() + "s" },
+        { "release", 1100.0f, "1100 ms" },
+        { "release", 50.0f, "50 ms" },
+        { "mix", 0.5f, "50 %" },
+        { "mix", 0.0f, "0 %" },
+        { "mix", 0.125f, "12 %" },
+        { "ratio", 4.0f, "ALL" },
+        { "ratio", 2.0f, "12" },
     };
 
     for (const auto& c : cases)
@@ -118,12 +131,21 @@ TEST (Parameters, TypedTextBecomesAValue)
         const char* text;
         float plain;
     } cases[] = {
-        { "mix", "-3", 0.0f },         { "mix", "250", 1.0f },        { "mix", "12.5 %", 0.125f },
-        { "mix", "50", 0.5f },         { "input", "abc", 0.0f },      { "input", "75", 60.0f },
-        { "input", " 33.3 dB", 33.3f }, { "output", "-30", -24.0f },  { "attack", "300 \xc2\xb5s", 300.0f },
-        { "attack", "300", 300.0f },   { "release", "1e3", 1000.0f }, { "release", "200ms", 200.0f },
+        { "mix", "-3", 0.0f },
+        { "mix", "250", 1.0f },
+        { "mix", "12.5 %", 0.125f },
+        { "mix", "50", 0.5f },
+        { "input", "abc", 0.0f },
+        { "input", "75", 60.0f },
+        { "input", " 33.3 dB", 33.3f },
+        { "output", "-30", -24.0f },
+        { "attack", "300 \xc2\xb5s", 300.0f },
+        { "attack", "300", 300.0f },
+        { "release", "1e3", 1000.0f },
+        { "release", "200ms", 200.0f },
         // A typed "nan" must not reach the audio path.
-        { "input", "nan", 0.0f },      { "mix", "NaN", 0.0f },
+        { "input", "nan", 0.0f },
+        { "mix", "NaN", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -140,8 +162,7 @@ TEST (Parameters, SkewedRangesAndRatioSteps)
 {
     vuskcomp::VuskCompAudioProcessor processor;
 
-    auto plainAt = [&] (const char* id, float normalised)
-    {
+    auto plainAt = [&] (const char* id, float normalised) {
         auto& p = parameter (processor, id);
         p.setValueNotifyingHost (normalised);
         return rawValue (processor, id);
@@ -150,8 +171,7 @@ TEST (Parameters, SkewedRangesAndRatioSteps)
     EXPECT_FLOAT_EQ (plainAt ("attack", 0.5f), 215.0f);
     EXPECT_FLOAT_EQ (plainAt ("release", 0.5f), 313.0f);
 
-    const std::pair<float, float> ratioCases[] = { { 0.0f, 0.0f }, { 0.25f, 1.0f }, { 0.5f, 2.0f }, { 0.75f, 3.0f },
-                                                    { 1.0f, 4.0f }, { 0.33f, 1.0f }, { 0.4f, 2.0f }, { 0.9f, 4.0f } };
+    const std::pair<float, float> ratioCases[] = { { 0.0f, 0.0f }, { 0.25f, 1.0f }, { 0.5f, 2.0f }, { 0.75f, 3.0f }, { 1.0f, 4.0f }, { 0.33f, 1.0f }, { 0.4f, 2.0f }, { 0.9f, 4.0f } };
     for (const auto& [normalised, index] : ratioCases)
         EXPECT_EQ (plainAt ("ratio", normalised), index) << normalised;
 

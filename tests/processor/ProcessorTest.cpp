@@ -219,8 +219,7 @@ TEST (Processor, BothChannelsShareOneGain)
     const auto quiet = sine (1, 24000, rate, 1000.0, 0.01f);
     const auto loud = sine (1, 24000, rate, 150.0, 0.9f);
 
-    auto rightLevel = [&] (bool loudLeft)
-    {
+    auto rightLevel = [&] (bool loudLeft) {
         auto processor = makePrepared (rate, 512);
         juce::AudioBuffer<float> buffer (2, 24000);
         buffer.copyFrom (0, 0, loud, 0, 0, 24000);
@@ -331,13 +330,20 @@ TEST (Processor, SettingJumpsNeverOvershootTheLouderSettledLevel)
     {
         Settings from, to;
     } jumps[] = {
-        { { 0.0f, 0.0f, true }, { 60.0f, 0.0f, true } },    { { 10.0f, 0.0f, true }, { 40.0f, 0.0f, true } },
-        { { 60.0f, 0.0f, true }, { 0.0f, 0.0f, true } },    { { 40.0f, 0.0f, true }, { 10.0f, 0.0f, true } },
-        { { 0.0f, 0.0f, false }, { 60.0f, 0.0f, false } },  { { 10.0f, 0.0f, false }, { 40.0f, 0.0f, false } },
-        { { 60.0f, 0.0f, false }, { 0.0f, 0.0f, false } },  { { 28.0f, -24.0f, true }, { 28.0f, 24.0f, true } },
-        { { 28.0f, 24.0f, true }, { 28.0f, -24.0f, true } }, { { 0.0f, 24.0f, true }, { 60.0f, -24.0f, true } },
-        { { 60.0f, 0.0f, false }, { 60.0f, 0.0f, true } },  { { 60.0f, 0.0f, true }, { 60.0f, 0.0f, false } },
-        { { 0.0f, 0.0f, true }, { 0.0f, 0.0f, false } },    { { 0.0f, 0.0f, false }, { 0.0f, 0.0f, true } },
+        { { 0.0f, 0.0f, true }, { 60.0f, 0.0f, true } },
+        { { 10.0f, 0.0f, true }, { 40.0f, 0.0f, true } },
+        { { 60.0f, 0.0f, true }, { 0.0f, 0.0f, true } },
+        { { 40.0f, 0.0f, true }, { 10.0f, 0.0f, true } },
+        { { 0.0f, 0.0f, false }, { 60.0f, 0.0f, false } },
+        { { 10.0f, 0.0f, false }, { 40.0f, 0.0f, false } },
+        { { 60.0f, 0.0f, false }, { 0.0f, 0.0f, false } },
+        { { 28.0f, -24.0f, true }, { 28.0f, 24.0f, true } },
+        { { 28.0f, 24.0f, true }, { 28.0f, -24.0f, true } },
+        { { 0.0f, 24.0f, true }, { 60.0f, -24.0f, true } },
+        { { 60.0f, 0.0f, false }, { 60.0f, 0.0f, true } },
+        { { 60.0f, 0.0f, true }, { 60.0f, 0.0f, false } },
+        { { 0.0f, 0.0f, true }, { 0.0f, 0.0f, false } },
+        { { 0.0f, 0.0f, false }, { 0.0f, 0.0f, true } },
     };
 
     constexpr double rate = 48000.0;
@@ -346,8 +352,7 @@ TEST (Processor, SettingJumpsNeverOvershootTheLouderSettledLevel)
     const int settle = 48000, after = 48000, tail = 4800;
 
     std::map<std::tuple<float, float, bool>, double> settled;
-    auto settledPeakDb = [&] (const Settings& settings)
-    {
+    auto settledPeakDb = [&] (const Settings& settings) {
         const auto key = std::make_tuple (settings.inputDb, settings.outputDb, settings.trim);
         if (const auto known = settled.find (key); known != settled.end())
             return known->second;
@@ -362,9 +367,7 @@ TEST (Processor, SettingJumpsNeverOvershootTheLouderSettledLevel)
 
     for (const auto& jump : jumps)
     {
-        const auto label = juce::String (jump.from.inputDb) + "/" + juce::String (jump.from.outputDb) + " dB trim "
-                         + juce::String ((int) jump.from.trim) + " -> " + juce::String (jump.to.inputDb) + "/"
-                         + juce::String (jump.to.outputDb) + " dB trim " + juce::String ((int) jump.to.trim);
+        const auto label = juce::String (jump.from.inputDb) + "/" + juce::String (jump.from.outputDb) + " dB trim " + juce::String ((int) jump.from.trim) + " -> " + juce::String (jump.to.inputDb) + "/" + juce::String (jump.to.outputDb) + " dB trim " + juce::String ((int) jump.to.trim);
 
         auto processor = makePrepared (rate, block);
         apply (*processor, jump.from);
@@ -391,14 +394,16 @@ TEST (Processor, PrepareStartsEverySmootherAtTheCurrentSettings)
         float inputDb, outputDb, mix;
         bool trim, active;
     } cases[] = {
-        { 60.0f, 0.0f, 1.0f, true, true },  { 60.0f, 24.0f, 1.0f, false, true }, { 0.0f, -24.0f, 1.0f, true, true },
-        { 45.0f, 6.0f, 0.3f, true, true },  { 50.0f, 0.0f, 1.0f, true, false },
+        { 60.0f, 0.0f, 1.0f, true, true },
+        { 60.0f, 24.0f, 1.0f, false, true },
+        { 0.0f, -24.0f, 1.0f, true, true },
+        { 45.0f, 6.0f, 0.3f, true, true },
+        { 50.0f, 0.0f, 1.0f, true, false },
     };
 
     for (const auto& c : cases)
     {
-        auto run = [&] (int silenceFirst)
-        {
+        auto run = [&] (int silenceFirst) {
             auto processor = makePrepared (48000.0, 512);
             setPlain (*processor, ID::input, c.inputDb);
             setPlain (*processor, ID::output, c.outputDb);
@@ -513,12 +518,11 @@ TEST (Processor, MeterFeedMaximaAreNeverShownTwice)
     std::atomic<float> feed { 0.0f };
     std::atomic<bool> done { false };
 
-    std::thread audio ([&]
-                       {
-                           for (int k = 0; k < count; ++k)
-                               vuskcomp::common::raiseTo (feed, (float) (count - k));
-                           done = true;
-                       });
+    std::thread audio ([&] {
+        for (int k = 0; k < count; ++k)
+            vuskcomp::common::raiseTo (feed, (float) (count - k));
+        done = true;
+    });
 
     std::multiset<float> taken;
     for (bool last = false; ! last;)

@@ -86,9 +86,7 @@ TEST (State, BlobLayout)
     const auto document = juce::parseXML (xml);
     ASSERT_NE (document, nullptr);
     EXPECT_FALSE (document->hasAttribute ("meterMode")) << "no editor has been opened";
-    const std::pair<const char*, double> expected[] = { { "active", 1.0 }, { "attack", 450.0 }, { "input", 28.0 },
-                                                        { "mix", 1.0 },    { "output", 0.0 },   { "ratio", 0.0 },
-                                                        { "release", 450.0 }, { "trim", 1.0 } };
+    const std::pair<const char*, double> expected[] = { { "active", 1.0 }, { "attack", 450.0 }, { "input", 28.0 }, { "mix", 1.0 }, { "output", 0.0 }, { "ratio", 0.0 }, { "release", 450.0 }, { "trim", 1.0 } };
     ASSERT_EQ (document->getNumChildElements(), 8);
     for (int i = 0; i < 8; ++i)
     {
@@ -195,16 +193,12 @@ TEST (State, UnacceptableBlobsChangeNothing)
         { "foreign root", wrap ("<?xml version=\"1.0\"?> <OTHERPLUG><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUG>") },
         { "random bytes", [] { juce::MemoryBlock b (4000); juce::Random r (3); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
         // JUCE's parser recurses once per level: deep text must be refused before it parses.
-        { "30,000 nested elements", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP>" + juce::String::repeatedString ("<a>", 30000)
-                                          + juce::String::repeatedString ("</a>", 30000) + "</VUSKCOMP>") },
+        { "30,000 nested elements", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP>" + juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000) + "</VUSKCOMP>") },
         { "a third level", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"><x/></PARAM></VUSKCOMP>") },
-        { "text over 64 KiB", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/><!-- "
-                                    + juce::String::repeatedString ("x", 64 * 1024) + " --></VUSKCOMP>") },
+        { "text over 64 KiB", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/><!-- " + juce::String::repeatedString ("x", 64 * 1024) + " --></VUSKCOMP>") },
         { "a document type", wrap ("<?xml version=\"1.0\"?> <!DOCTYPE VUSKCOMP [<!ENTITY e \"<a><a>\">]><VUSKCOMP>"
                                    "<PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>") },
-        { "elements inside an entity name", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/>&"
-                                                  + juce::String::repeatedString ("<a>", 300)
-                                                  + juce::String::repeatedString ("</a>", 300) + ";</VUSKCOMP>") },
+        { "elements inside an entity name", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/>&" + juce::String::repeatedString ("<a>", 300) + juce::String::repeatedString ("</a>", 300) + ";</VUSKCOMP>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -252,13 +246,11 @@ TEST (State, TextThatIsNotUtf8IsRefused)
     {
         const char* bytes;
         bool accepted;
-    } cases[] = { { "\xc3\xa0", true },  { "\xec\xec\xec", false }, { "\xff", false },
-                  { "\xe2\x82", false }, { "\xc0\xaf", false },      { "\xed\xa0\x80", false } };
+    } cases[] = { { "\xc3\xa0", true }, { "\xec\xec\xec", false }, { "\xff", false }, { "\xe2\x82", false }, { "\xc0\xaf", false }, { "\xed\xa0\x80", false } };
 
     for (const auto& c : cases)
     {
-        const std::string xml = std::string ("<?xml version=\"1.0\"?> <VUSKCOMP><!-- ") + c.bytes
-                              + " --><PARAM id=\"input\" value=\"7.0\"/></VUSKCOMP>";
+        const std::string xml = std::string ("<?xml version=\"1.0\"?> <VUSKCOMP><!-- ") + c.bytes + " --><PARAM id=\"input\" value=\"7.0\"/></VUSKCOMP>";
         const auto blob = blobOf (blobMagic, (juce::int32) xml.size(), xml);
 
         vuskcomp::VuskCompAudioProcessor processor;
@@ -309,17 +301,19 @@ TEST (State, MeterModeIsValidatedAndSavedAsItWas)
         int mode;
         const char* saved;
     } cases[] = {
-        { " meterMode=\"0\"", 0, " meterMode=\"0\"" },  { " meterMode=\"1\"", 1, " meterMode=\"1\"" },
-        { " meterMode=\"7\"", 0, " meterMode=\"0\"" },  { " meterMode=\"-1\"", 0, " meterMode=\"0\"" },
-        { " meterMode=\"abc\"", 0, " meterMode=\"0\"" }, { "", 0, "" },
+        { " meterMode=\"0\"", 0, " meterMode=\"0\"" },
+        { " meterMode=\"1\"", 1, " meterMode=\"1\"" },
+        { " meterMode=\"7\"", 0, " meterMode=\"0\"" },
+        { " meterMode=\"-1\"", 0, " meterMode=\"0\"" },
+        { " meterMode=\"abc\"", 0, " meterMode=\"0\"" },
+        { "", 0, "" },
     };
 
     for (const auto& c : cases)
     {
         vuskcomp::VuskCompAudioProcessor processor;
         processor.setMeterMode (1);
-        restore (processor, wrap (juce::String ("<?xml version=\"1.0\"?> <VUSKCOMP") + c.attribute
-                                  + "><PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>"));
+        restore (processor, wrap (juce::String ("<?xml version=\"1.0\"?> <VUSKCOMP") + c.attribute + "><PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>"));
         EXPECT_EQ (processor.getMeterMode(), c.mode) << c.attribute;
         EXPECT_TRUE (xmlOf (save (processor)).contains (juce::String ("<VUSKCOMP") + c.saved + ">")) << c.attribute;
     }

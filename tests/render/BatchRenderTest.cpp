@@ -90,8 +90,7 @@ TEST_F (BatchRenderTest, AFileThatFailsIsReportedAndTheOthersStillRender)
     EXPECT_EQ (result.exitCode, 1);
     const auto errors = lines (result.err);
     ASSERT_EQ (errors.size(), 4) << result.err;
-    const auto errorFor = [&] (int i, const juce::String& input, const juce::String& reason)
-    { EXPECT_TRUE (errors[i].startsWith ("vuskcomp-render: " + folder (input).getFullPathName() + ": ") && errors[i].contains (reason)) << errors[i]; };
+    const auto errorFor = [&] (int i, const juce::String& input, const juce::String& reason) { EXPECT_TRUE (errors[i].startsWith ("vuskcomp-render: " + folder (input).getFullPathName() + ": ") && errors[i].contains (reason)) << errors[i]; };
     errorFor (0, "missing.wav", "no such file");
     errorFor (1, "c.aiff", "already exists; use --force to replace it");
     errorFor (2, "sub/a.wav", "is already the output of " + folder ("a.wav").getFullPathName());

@@ -10,7 +10,7 @@ struct BadInvocation
 {
     const char* arguments; // split at spaces
     int exitCode;
-    const char* message;   // must appear in the single error line
+    const char* message; // must appear in the single error line
 };
 
 void PrintTo (const BadInvocation& c, std::ostream* os) { *os << "'" << c.arguments << "'"; }

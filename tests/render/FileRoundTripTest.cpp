@@ -141,9 +141,7 @@ TEST (FileRoundTrip, ClippingInAnIntegerFileIsCountedAndExplained)
     arguments.addArray (hot);
     const auto result = rendertest::runTool (arguments, folder.get());
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (result.err.rfind ("vuskcomp-render: warning: output samples past full scale, clipped in the 16-bit WAV file: "
-                                     + std::to_string (overRange) + " (peak " + juce::String (peakDb, 1).toStdString()
-                                     + " dBFS); lower --output by ",
+    EXPECT_EQ (result.err.rfind ("vuskcomp-render: warning: output samples past full scale, clipped in the 16-bit WAV file: " + std::to_string (overRange) + " (peak " + juce::String (peakDb, 1).toStdString() + " dBFS); lower --output by ",
                                  0),
                0u)
         << result.err;
@@ -177,8 +175,7 @@ TEST_P (NonFiniteTest, IsCountedPlacedAndKeptOutOfTheSummary)
 
     const auto result = rendertest::runTool ({ "in.wav", "out.wav" }, folder.get());
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (result.err, "vuskcomp-render: warning: input samples that are not numbers (NaN or infinity): " + std::string (c.warning)
-                               + "; rendered as silence and left out of the input figures\n");
+    EXPECT_EQ (result.err, "vuskcomp-render: warning: input samples that are not numbers (NaN or infinity): " + std::string (c.warning) + "; rendered as silence and left out of the input figures\n");
     EXPECT_NE (result.out.find (c.inputLine), std::string::npos) << result.out;
 
     const auto out = rendertest::readAudioFile (folder ("out.wav")).samples;

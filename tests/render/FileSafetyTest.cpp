@@ -109,7 +109,8 @@ TEST_F (FileSafetyTest, AnOutputThatAppearsWhileRenderingIsNotClobbered)
 
 mode_t modeOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     EXPECT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
     return info.st_mode & 07777;
 }
@@ -124,7 +125,7 @@ juce::String linkTextOf (const juce::File& file)
 struct Obstacle
 {
     const char* name;
-    const char* output;                                     // relative to the folder, or absolute
+    const char* output; // relative to the folder, or absolute
     std::function<void (const rendertest::ScratchFolder&)> make;
     const char* message;
 };

@@ -24,7 +24,7 @@ TEST_P (ParameterTextTest, TextReachesTheProcessorThroughTheParameter)
     vuskcomp::VuskCompAudioProcessor processor;
 
     const auto error = vuskcomp::render::applySetting (processor.apvts, { typed.option, typed.parameterId,
-                                                                   juce::String::fromUTF8 (typed.text) });
+                                                                          juce::String::fromUTF8 (typed.text) });
 
     ASSERT_TRUE (error.isEmpty()) << error;
     EXPECT_NEAR (processor.apvts.getRawParameterValue (typed.parameterId)->load(), typed.expectedValue, 1.0e-5f);

@@ -85,7 +85,8 @@ TEST (RenderBinary, RendersAFileWithAPlotAndASummary)
     EXPECT_EQ (result.output.indexOfChar ('\r'), -1); // no progress bar when stderr is not a terminal
     for (const auto* part : { "wrote:", "squashed.flac (24-bit FLAC, 44100 Hz, stereo)", "Ratio ALL", "input:          peak", "gain reduction: peak",
                               "latency:        49 samples (compensated)", "x real time)" })
-        EXPECT_TRUE (result.output.contains (part)) << part << " missing from:\n" << result.output;
+        EXPECT_TRUE (result.output.contains (part)) << part << " missing from:\n"
+                                                    << result.output;
 
     EXPECT_EQ (rendertest::readAudioFile (folder ("squashed.flac")).samples.getNumSamples(), 44100);
     const auto plot = loadPng (folder ("levels.png"));
@@ -195,8 +196,8 @@ TEST_P (InterruptTest, AnInterruptedRenderLeavesNoTemporaryAndTheOldOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P (RenderBinary, InterruptTest, testing::Values (SIGINT, SIGTERM, SIGHUP),
-                          [] (const testing::TestParamInfo<int>& param)
-                          { return std::string (param.param == SIGINT ? "SIGINT" : param.param == SIGTERM ? "SIGTERM" : "SIGHUP"); });
+                          [] (const testing::TestParamInfo<int>& param) { return std::string (param.param == SIGINT ? "SIGINT" : param.param == SIGTERM ? "SIGTERM"
+                                                                                                                                                        : "SIGHUP"); });
 
 TEST (RenderBinary, AFailedWriteGivesTheSystemsReason)
 {

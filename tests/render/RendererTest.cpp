@@ -245,8 +245,7 @@ TEST (Renderer, TheHistoryPutsABurstWhereItHappened)
 
     const auto& windows = history.getWindows();
     ASSERT_EQ (windows.size(), 400u); // 5 ms each
-    const auto firstWhere = [&windows] (auto predicate)
-    {
+    const auto firstWhere = [&windows] (auto predicate) {
         for (size_t w = 0; w < windows.size(); ++w)
             if (predicate (windows[w]))
                 return (int) w;

@@ -115,10 +115,8 @@ INSTANTIATE_TEST_SUITE_P (
         HeaderCase { "piped, both sizes 0", 0u, 0u, 0, false, false, numFrames, "" },
         HeaderCase { "piped, RIFF unknown and data 0", unknown, 0u, 0, false, false, numFrames, "" },
         HeaderCase { "piped and ending in half a frame", unknown, unknown, lastFrameAndAHalf, false, false, numFrames - 2, "" },
-        HeaderCase { "cut off", {}, {}, 1000 * bytesPerFrame, false, false, numFrames - 1000,
-                     "is cut short: its header promises 4800 frames, the file holds 3800; rendering those" },
-        HeaderCase { "cut off in a frame", {}, {}, lastFrameAndAHalf, false, false, numFrames - 2,
-                     "promises 4800 frames, the file holds 4798" },
+        HeaderCase { "cut off", {}, {}, 1000 * bytesPerFrame, false, false, numFrames - 1000, "is cut short: its header promises 4800 frames, the file holds 3800; rendering those" },
+        HeaderCase { "cut off in a frame", {}, {}, lastFrameAndAHalf, false, false, numFrames - 2, "promises 4800 frames, the file holds 4798" },
         HeaderCase { "a real empty data chunk before another chunk", {}, {}, 0, true, true, 0, "" }));
 
 struct EncodingCase
@@ -147,17 +145,17 @@ juce::MemoryBlock encodedWav (juce::uint16 formatTag, bool extensible)
     out.write ("WAVEfmt ", 8);
     out.writeInt ((int) formatBytes);
     write16 (extensible ? 0xFFFE : formatTag);
-    write16 (2);            // channels
-    out.writeInt (8000);    // rate
-    out.writeInt (16000);   // bytes per second
-    write16 (2);            // block align
-    write16 (8);            // bits
+    write16 (2);          // channels
+    out.writeInt (8000);  // rate
+    out.writeInt (16000); // bytes per second
+    write16 (2);          // block align
+    write16 (8);          // bits
     if (extensible)
     {
-        write16 (22);       // extension size
-        write16 (8);        // valid bits
-        out.writeInt (3);   // front left and right
-        write16 (formatTag); // the sub-format GUID starts with the format tag...
+        write16 (22);                                                                            // extension size
+        write16 (8);                                                                             // valid bits
+        out.writeInt (3);                                                                        // front left and right
+        write16 (formatTag);                                                                     // the sub-format GUID starts with the format tag...
         const juce::uint8 rest[] { 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71 }; // ...of the usual base GUID
         out.write (rest, sizeof (rest));
     }
@@ -176,8 +174,7 @@ TEST_P (WavEncodingTest, AnEncodedWavIsNamedByItsEncoding)
 
     const auto result = rendertest::runTool ({ "speech.wav", "out.wav" }, folder.get());
     EXPECT_EQ (result.exitCode, 1);
-    EXPECT_NE (result.err.find ("speech.wav is a WAV file encoded as " + std::string (c.name)
-                                + "; only PCM and floating-point WAV can be read"),
+    EXPECT_NE (result.err.find ("speech.wav is a WAV file encoded as " + std::string (c.name) + "; only PCM and floating-point WAV can be read"),
                std::string::npos)
         << result.err;
     EXPECT_FALSE (folder ("out.wav").exists());

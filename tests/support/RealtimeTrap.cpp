@@ -13,14 +13,14 @@
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VUSKCOMP_TRAP 0
+    #define VUSKCOMP_TRAP 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define VUSKCOMP_TRAP 0
- #endif
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define VUSKCOMP_TRAP 0
+    #endif
 #endif
 #ifndef VUSKCOMP_TRAP
- #define VUSKCOMP_TRAP 1
+    #define VUSKCOMP_TRAP 1
 #endif
 
 #define VUSKCOMP_CALLER __builtin_return_address (0)
@@ -52,11 +52,21 @@ void count (Kind kind) noexcept
 {
     switch (kind)
     {
-        case Kind::allocation:   ++counted.allocations; break;
-        case Kind::deallocation: ++counted.deallocations; break;
-        case Kind::mutexLock:    ++counted.mutexLocks; break;
-        case Kind::sleep:        ++counted.sleeps; break;
-        case Kind::yield:        ++counted.yields; break;
+        case Kind::allocation:
+            ++counted.allocations;
+            break;
+        case Kind::deallocation:
+            ++counted.deallocations;
+            break;
+        case Kind::mutexLock:
+            ++counted.mutexLocks;
+            break;
+        case Kind::sleep:
+            ++counted.sleeps;
+            break;
+        case Kind::yield:
+            ++counted.yields;
+            break;
     }
 }
 
@@ -142,11 +152,16 @@ const char* toString (Kind kind) noexcept
 {
     switch (kind)
     {
-        case Kind::allocation:   return "allocation";
-        case Kind::deallocation: return "deallocation";
-        case Kind::mutexLock:    return "mutex lock";
-        case Kind::sleep:        return "sleep";
-        case Kind::yield:        return "yield";
+        case Kind::allocation:
+            return "allocation";
+        case Kind::deallocation:
+            return "deallocation";
+        case Kind::mutexLock:
+            return "mutex lock";
+        case Kind::sleep:
+            return "sleep";
+        case Kind::yield:
+            return "yield";
     }
 
     return "?";
@@ -187,11 +202,11 @@ const Violation& getStored (std::size_t index) noexcept { return table[index]; }
 
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 }
 
 namespace
@@ -259,80 +274,80 @@ void release (void* p, void* caller) noexcept
 
 extern "C"
 {
-void* malloc (std::size_t size)
-{
-    note (Kind::allocation, "malloc", VUSKCOMP_CALLER);
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        note (Kind::allocation, "malloc", VUSKCOMP_CALLER);
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t n, std::size_t size)
-{
-    note (Kind::allocation, "calloc", VUSKCOMP_CALLER);
-    return __libc_calloc (n, size);
-}
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        note (Kind::allocation, "calloc", VUSKCOMP_CALLER);
+        return __libc_calloc (n, size);
+    }
 
-void* realloc (void* p, std::size_t size)
-{
-    note (Kind::allocation, "realloc", VUSKCOMP_CALLER);
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        note (Kind::allocation, "realloc", VUSKCOMP_CALLER);
+        return __libc_realloc (p, size);
+    }
 
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    note (Kind::allocation, "memalign", VUSKCOMP_CALLER);
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        note (Kind::allocation, "memalign", VUSKCOMP_CALLER);
+        return __libc_memalign (alignment, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    note (Kind::allocation, "aligned_alloc", VUSKCOMP_CALLER);
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        note (Kind::allocation, "aligned_alloc", VUSKCOMP_CALLER);
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** out, std::size_t alignment, std::size_t size)
-{
-    note (Kind::allocation, "posix_memalign", VUSKCOMP_CALLER);
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        note (Kind::allocation, "posix_memalign", VUSKCOMP_CALLER);
+        *out = __libc_memalign (alignment, size);
+        return *out != nullptr ? 0 : ENOMEM;
+    }
 
-void free (void* p)
-{
-    if (p != nullptr)
-        note (Kind::deallocation, "free", VUSKCOMP_CALLER);
+    void free (void* p)
+    {
+        if (p != nullptr)
+            note (Kind::deallocation, "free", VUSKCOMP_CALLER);
 
-    __libc_free (p);
-}
+        __libc_free (p);
+    }
 
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    note (Kind::mutexLock, "pthread_mutex_lock", VUSKCOMP_CALLER);
-    return resolveNext (realMutexLock, "pthread_mutex_lock") (mutex);
-}
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        note (Kind::mutexLock, "pthread_mutex_lock", VUSKCOMP_CALLER);
+        return resolveNext (realMutexLock, "pthread_mutex_lock") (mutex);
+    }
 
-int nanosleep (const timespec* duration, timespec* remaining)
-{
-    note (Kind::sleep, "nanosleep", VUSKCOMP_CALLER);
-    return resolveNext (realNanosleep, "nanosleep") (duration, remaining);
-}
+    int nanosleep (const timespec* duration, timespec* remaining)
+    {
+        note (Kind::sleep, "nanosleep", VUSKCOMP_CALLER);
+        return resolveNext (realNanosleep, "nanosleep") (duration, remaining);
+    }
 
-int usleep (useconds_t microseconds)
-{
-    note (Kind::sleep, "usleep", VUSKCOMP_CALLER);
-    return resolveNext (realUsleep, "usleep") (microseconds);
-}
+    int usleep (useconds_t microseconds)
+    {
+        note (Kind::sleep, "usleep", VUSKCOMP_CALLER);
+        return resolveNext (realUsleep, "usleep") (microseconds);
+    }
 
-int clock_nanosleep (clockid_t clock, int flags, const timespec* request, timespec* remaining)
-{
-    note (Kind::sleep, "clock_nanosleep", VUSKCOMP_CALLER);
-    return resolveNext (realClockNanosleep, "clock_nanosleep") (clock, flags, request, remaining);
-}
+    int clock_nanosleep (clockid_t clock, int flags, const timespec* request, timespec* remaining)
+    {
+        note (Kind::sleep, "clock_nanosleep", VUSKCOMP_CALLER);
+        return resolveNext (realClockNanosleep, "clock_nanosleep") (clock, flags, request, remaining);
+    }
 
-int sched_yield()
-{
-    note (Kind::yield, "sched_yield", VUSKCOMP_CALLER);
-    return resolveNext (realSchedYield, "sched_yield")();
-}
+    int sched_yield()
+    {
+        note (Kind::yield, "sched_yield", VUSKCOMP_CALLER);
+        return resolveNext (realSchedYield, "sched_yield")();
+    }
 }
 
 void* operator new (std::size_t size)
@@ -396,5 +411,6 @@ void realtimetrap::initialise()
     backtrace (frames, 4);
 }
 #else
-void realtimetrap::initialise() {}
+void realtimetrap::initialise()
+{}
 #endif

@@ -45,9 +45,10 @@ TEST (BrowserLauncher, GivesXdgOpenTheAddressAsOneArgumentAndNoShellSeesIt)
     // Stands in for xdg-open: writes its argument count, then each argument on a line.
     const auto fake = folder.getChildFile ("xdg-open");
     ASSERT_TRUE (fake.replaceWithText ("#!/bin/sh\n"
-                                       "out='" + record.getFullPathName() + "'\n"
-                                       "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$out.part\"\n"
-                                       "mv \"$out.part\" \"$out\"\n",
+                                       "out='" +
+                                           record.getFullPathName() + "'\n"
+                                                                      "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$out.part\"\n"
+                                                                      "mv \"$out.part\" \"$out\"\n",
                                        false, false, "\n"));
     ASSERT_TRUE (fake.setExecutePermission (true));
 

@@ -16,13 +16,13 @@ bool sendAll (juce::StreamingSocket& connection, const void* data, size_t numByt
 {
     const auto handle = connection.getRawSocketHandle();
 
-   #ifdef MSG_NOSIGNAL
+#ifdef MSG_NOSIGNAL
     constexpr int flags = MSG_NOSIGNAL;
-   #else
+#else
     constexpr int flags = 0;
     const int on = 1;
     ::setsockopt (handle, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof (on));
-   #endif
+#endif
 
     auto* bytes = static_cast<const char*> (data);
 

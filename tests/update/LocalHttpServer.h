@@ -11,16 +11,16 @@ class LocalHttpServer final : private juce::Thread
 public:
     enum class Mode
     {
-        answer,         // serves the body to every request, then closes the connection
-        trickle,        // sends the head at once, then the body at 200 bytes a second
-        acceptAndHang,  // reads the request and never answers until the server stops
-        refuse          // nothing listens on the port: connections are refused
+        answer,        // serves the body to every request, then closes the connection
+        trickle,       // sends the head at once, then the body at 200 bytes a second
+        acceptAndHang, // reads the request and never answers until the server stops
+        refuse         // nothing listens on the port: connections are refused
     };
 
     /** The status and any further header lines (each ending in CRLF) of the answer. */
     struct Head
     {
-        juce::String status;     // empty: 200 OK
+        juce::String status; // empty: 200 OK
         juce::String extraLines;
     };
 

@@ -86,10 +86,10 @@ TEST (StatusLink, DrawsItsTextRightAlignedInItsColourAndNothingElse)
     const auto ink = inkOf (link);
 
     ASSERT_FALSE (ink.bounds.isEmpty());
-    EXPECT_GT (ink.bounds.getX(), widthPx / 2);               // left part stays empty: no background
-    EXPECT_GE (ink.bounds.getRight(), widthPx - 3);           // hugs the right edge
-    EXPECT_NEAR (ink.bounds.getCentreY(), heightPx / 2, 2);   // centred vertically
-    EXPECT_LE (ink.bounds.getHeight(), 12);                   // a 10 px font, no underline or frame
+    EXPECT_GT (ink.bounds.getX(), widthPx / 2);             // left part stays empty: no background
+    EXPECT_GE (ink.bounds.getRight(), widthPx - 3);         // hugs the right edge
+    EXPECT_NEAR (ink.bounds.getCentreY(), heightPx / 2, 2); // centred vertically
+    EXPECT_LE (ink.bounds.getHeight(), 12);                 // a 10 px font, no underline or frame
     expectSameColour (ink.strongest, blood);
 }
 

@@ -34,8 +34,7 @@ struct Delivery
 std::shared_ptr<Delivery> listenTo (vuskcomp::update::UpdateChecker& checker)
 {
     auto delivery = std::make_shared<Delivery>();
-    checker.onResult = [delivery] (vuskcomp::update::UpdateChecker::Result r)
-    {
+    checker.onResult = [delivery] (vuskcomp::update::UpdateChecker::Result r) {
         ++delivery->count;
         delivery->onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         delivery->result = r;
@@ -203,13 +202,10 @@ TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
 {
     // Raw bytes from the server: only strict, small, shallow UTF-8 JSON reaches JUCE's
     // reader, which recurses per level and overflows on long numbers.
-    const auto nested = [] (int levels)
-    {
-        return R"({"version":"1.1.0","x":)" + std::string ((size_t) levels - 1, '[') + "1"
-             + std::string ((size_t) levels - 1, ']') + "}";
+    const auto nested = [] (int levels) {
+        return R"({"version":"1.1.0","x":)" + std::string ((size_t) levels - 1, '[') + "1" + std::string ((size_t) levels - 1, ']') + "}";
     };
-    const auto ofSize = [] (size_t numBytes)
-    {
+    const auto ofSize = [] (size_t numBytes) {
         const std::string head = R"({"version":"1.1.0","notes":")";
         return head + std::string (numBytes - head.size() - 2, 'x') + "\"}";
     };
@@ -472,8 +468,7 @@ TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerMidTransferIsPromptAndDelivers
         startCheck (*checker, server);
 
         // In the middle of the transfer: the request is in, and a trickle has begun.
-        ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0
-                                          && (c.mode != Mode::trickle || server.getNumBodyBytesSent() > 100); },
+        ASSERT_TRUE (pumpUntil ([&] { return server.getNumRequests() > 0 && (c.mode != Mode::trickle || server.getNumBodyBytesSent() > 100); },
                                 5000));
 
         const auto start = Clock::now();

@@ -20,7 +20,8 @@ juce::String shortName (const juce::String& formatName)
 
 juce::String channelText (int numChannels)
 {
-    return numChannels == 1 ? "mono" : numChannels == 2 ? "stereo" : juce::String (numChannels) + " channels";
+    return numChannels == 1 ? "mono" : numChannels == 2 ? "stereo"
+                                                        : juce::String (numChannels) + " channels";
 }
 } // namespace
 
@@ -67,8 +68,7 @@ AudioFiles::Input AudioFiles::openWav (const juce::File& file, std::unique_ptr<j
     const auto path = file.getFullPathName();
 
     if (const auto encoding = layout.getEncodingName(); encoding.isNotEmpty())
-        return { nullptr, path + " is a WAV file encoded as " + encoding
-                              + "; only PCM and floating-point WAV can be read (convert it to PCM first)", {} };
+        return { nullptr, path + " is a WAV file encoded as " + encoding + "; only PCM and floating-point WAV can be read (convert it to PCM first)", {} };
 
     const auto lengthUnknown = layout.isLengthUnknown();
     stream->setPosition (0); // the reader starts where the stream stands
@@ -90,8 +90,7 @@ AudioFiles::Input AudioFiles::openWav (const juce::File& file, std::unique_ptr<j
     }
     else if (reader->lengthInSamples > inFile)
     {
-        input.warning = path + " is cut short: its header promises " + juce::String (reader->lengthInSamples)
-                      + " frames, the file holds " + juce::String (inFile) + "; rendering those";
+        input.warning = path + " is cut short: its header promises " + juce::String (reader->lengthInSamples) + " frames, the file holds " + juce::String (inFile) + "; rendering those";
         reader->lengthInSamples = inFile;
     }
 
@@ -103,13 +102,11 @@ AudioFiles::Input AudioFiles::checkChannels (const juce::File& file, Input input
     const auto path = file.getFullPathName();
     const auto& reader = input.reader;
 
-    if (reader == nullptr || ! supportedFormatNames.contains (reader->getFormatName()) || reader->sampleRate <= 0
-        || reader->lengthInSamples < 0)
+    if (reader == nullptr || ! supportedFormatNames.contains (reader->getFormatName()) || reader->sampleRate <= 0 || reader->lengthInSamples < 0)
         return { nullptr, path + " is not a readable " + supportedList + " file", {} };
 
     if (reader->numChannels != 1 && reader->numChannels != 2)
-        return { nullptr, path + " has " + juce::String (reader->numChannels)
-                              + " channels; only mono and stereo files are supported", {} };
+        return { nullptr, path + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo files are supported", {} };
 
     return input;
 }
@@ -150,8 +147,7 @@ AudioFiles::OutputFormat AudioFiles::chooseOutputFormat (const juce::File& outpu
     for (auto depth : depths)
         depthTexts.add (juce::String (depth));
 
-    result.error = "the input is " + juce::String (inputBitsPerSample) + "-bit, but " + name + " stores only "
-                 + depthTexts.joinIntoString (", ") + " bit; name the output .wav";
+    result.error = "the input is " + juce::String (inputBitsPerSample) + "-bit, but " + name + " stores only " + depthTexts.joinIntoString (", ") + " bit; name the output .wav";
     return result;
 }
 
@@ -174,8 +170,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::createWriter (const OutputF
 
     if (writer == nullptr)
     {
-        error = shortName (format.format->getFormatName()) + " cannot store " + format.describe() + " at "
-              + describeRate (sampleRate);
+        error = shortName (format.format->getFormatName()) + " cannot store " + format.describe() + " at " + describeRate (sampleRate);
         return nullptr;
     }
 
@@ -195,15 +190,12 @@ juce::String AudioFiles::OutputFormat::describeWithFormat() const
 
 juce::String AudioFiles::OutputFormat::describe (double sampleRate, int numChannels) const
 {
-    return describeWithFormat() + ", " + AudioFiles::describeRate (sampleRate) + ", "
-         + channelText (numChannels);
+    return describeWithFormat() + ", " + AudioFiles::describeRate (sampleRate) + ", " + channelText (numChannels);
 }
 
 juce::String AudioFiles::describe (const juce::AudioFormatReader& reader)
 {
-    return juce::String ((int) reader.bitsPerSample) + "-bit" + (reader.usesFloatingPointData ? " float " : " ")
-         + shortName (reader.getFormatName()) + ", " + describeRate (reader.sampleRate) + ", "
-         + channelText ((int) reader.numChannels);
+    return juce::String ((int) reader.bitsPerSample) + "-bit" + (reader.usesFloatingPointData ? " float " : " ") + shortName (reader.getFormatName()) + ", " + describeRate (reader.sampleRate) + ", " + channelText ((int) reader.numChannels);
 }
 
 juce::String AudioFiles::describeRate (double sampleRate)

@@ -31,7 +31,7 @@ struct Item
 struct Outcome
 {
     bool succeeded = false;
-    juce::String line;  // the summary line, or the error
+    juce::String line; // the summary line, or the error
     juce::StringArray warnings;
     double audioSeconds = 0.0;
 };
@@ -48,8 +48,7 @@ public:
     {
         const auto& folder = options.outputDir;
         if (! folder.isDirectory())
-            return fail ("cannot write into " + folder.getFullPathName() + ": "
-                             + (folder.exists() ? "not a folder" : "no such folder"),
+            return fail ("cannot write into " + folder.getFullPathName() + ": " + (folder.exists() ? "not a folder" : "no such folder"),
                          exitFailure);
 
         const auto numJobs = juce::jmin ((int) options.inputFiles.size(),
@@ -109,8 +108,7 @@ private:
             const auto key = item.output.getFullPathName();
 
             if (const auto other = claimed.find (key); other != claimed.end())
-                item.refusal = key + " is already the output of " + other->second.getFullPathName()
-                             + "; two inputs with the same name cannot share one folder";
+                item.refusal = key + " is already the output of " + other->second.getFullPathName() + "; two inputs with the same name cannot share one folder";
             else
                 claimed.emplace (key, input);
 
@@ -271,7 +269,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::optional<Outcome>> outcomes; // under the mutex
-    size_t numDone = 0;                            // under the mutex
+    size_t numDone = 0;                           // under the mutex
 
     int numRendered = 0, numFailed = 0;
     double totalAudioSeconds = 0.0;

@@ -15,8 +15,14 @@ struct ParameterOption final
 
 // The command line speaks the faceplate's language; "--in" is the IN switch ("active").
 constexpr ParameterOption parameterOptions[] {
-    { "--input", ID::input }, { "--output", ID::output }, { "--attack", ID::attack }, { "--release", ID::release },
-    { "--ratio", ID::ratio }, { "--mix", ID::mix },       { "--trim", ID::trim },     { "--in", ID::active },
+    { "--input", ID::input },
+    { "--output", ID::output },
+    { "--attack", ID::attack },
+    { "--release", ID::release },
+    { "--ratio", ID::ratio },
+    { "--mix", ID::mix },
+    { "--trim", ID::trim },
+    { "--in", ID::active },
 };
 
 const ParameterOption* findParameterOption (const juce::String& name)
@@ -165,8 +171,7 @@ private:
         {
             const auto blockSize = strictInteger (value);
             if (! blockSize.has_value() || *blockSize < minBlockSize || *blockSize > maxBlockSize)
-                error = "--block must be a whole number of samples from " + juce::String (minBlockSize) + " to "
-                      + juce::String (maxBlockSize) + ", got '" + value + "'";
+                error = "--block must be a whole number of samples from " + juce::String (minBlockSize) + " to " + juce::String (maxBlockSize) + ", got '" + value + "'";
             else
                 options.blockSize = *blockSize;
             return;
@@ -243,8 +248,7 @@ private:
             options.mode = demo ? RenderOptions::Mode::demo : RenderOptions::Mode::curve;
 
             if (! positional.isEmpty())
-                error = juce::String (demo ? "--demo" : "--curve") + " takes no input or output file, got '"
-                      + positional[0] + "'";
+                error = juce::String (demo ? "--demo" : "--curve") + " takes no input or output file, got '" + positional[0] + "'";
             else if (curve && options.plotFile != juce::File())
                 error = "--plot cannot be combined with --curve";
             return;

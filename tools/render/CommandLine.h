@@ -21,10 +21,10 @@ struct RenderOptions final
 {
     enum class Mode
     {
-        render,  // IN -> OUT
-        batch,   // IN... -> DIR
-        demo,    // built-in signal, one summary line
-        curve,   // static transfer curve picture
+        render, // IN -> OUT
+        batch,  // IN... -> DIR
+        demo,   // built-in signal, one summary line
+        curve,  // static transfer curve picture
         help,
         version
     };
@@ -34,10 +34,10 @@ struct RenderOptions final
     juce::Array<juce::File> inputFiles; // --out-dir: every input, in the order given
     juce::File outputDir;               // --out-dir
     int jobs = 0;                       // --jobs; 0 for the number of cores
-    juce::File plotFile;      // --plot, empty when not asked for
-    juce::File curveFile;     // --curve
-    juce::File stateInFile;   // --state
-    juce::File stateOutFile;  // --save-state
+    juce::File plotFile;                // --plot, empty when not asked for
+    juce::File curveFile;               // --curve
+    juce::File stateInFile;             // --state
+    juce::File stateOutFile;            // --save-state
     std::vector<ParameterSetting> settings;
     int blockSize = 512;
     bool compensateLatency = true;

@@ -33,37 +33,34 @@ struct Pair
 
 void addKick (juce::AudioBuffer<float>& buffer, double sampleRate, int start)
 {
-    addHit (buffer, sampleRate, start, 0.6, [] (double t)
-            {
-                // A falling sine sweep, 150 Hz down towards 48 Hz, with a click on top.
-                const auto phase = twoPi * (48.0 * t + (150.0 - 48.0) * 0.03 * (1.0 - std::exp (-t / 0.03)));
-                const auto v = 0.65 * std::sin (phase) * std::exp (-t / 0.16) + 0.15 * std::exp (-t / 0.002);
-                return Pair { v, v };
-            });
+    addHit (buffer, sampleRate, start, 0.6, [] (double t) {
+        // A falling sine sweep, 150 Hz down towards 48 Hz, with a click on top.
+        const auto phase = twoPi * (48.0 * t + (150.0 - 48.0) * 0.03 * (1.0 - std::exp (-t / 0.03)));
+        const auto v = 0.65 * std::sin (phase) * std::exp (-t / 0.16) + 0.15 * std::exp (-t / 0.002);
+        return Pair { v, v };
+    });
 }
 
 void addSnare (juce::AudioBuffer<float>& buffer, double sampleRate, int start, juce::Random& random)
 {
-    addHit (buffer, sampleRate, start, 0.3, [&random] (double t)
-            {
-                const auto body = 0.3 * std::sin (twoPi * 185.0 * t) * std::exp (-t / 0.05);
-                const auto rattle = std::exp (-t / 0.07);
-                return Pair { body + 0.28 * rattle * (2.0 * random.nextDouble() - 1.0),
-                              body + 0.28 * rattle * (2.0 * random.nextDouble() - 1.0) };
-            });
+    addHit (buffer, sampleRate, start, 0.3, [&random] (double t) {
+        const auto body = 0.3 * std::sin (twoPi * 185.0 * t) * std::exp (-t / 0.05);
+        const auto rattle = std::exp (-t / 0.07);
+        return Pair { body + 0.28 * rattle * (2.0 * random.nextDouble() - 1.0),
+                      body + 0.28 * rattle * (2.0 * random.nextDouble() - 1.0) };
+    });
 }
 
 void addHat (juce::AudioBuffer<float>& buffer, double sampleRate, int start, juce::Random& random, double level)
 {
     double previous = 0.0;
-    addHit (buffer, sampleRate, start, 0.06, [&random, &previous, level] (double t)
-            {
-                // Differenced noise: a crude high-pass that leaves the hiss.
-                const auto noise = 2.0 * random.nextDouble() - 1.0;
-                const auto v = level * (noise - previous) * std::exp (-t / 0.015);
-                previous = noise;
-                return Pair { 0.7 * v, v }; // hats a little to the right
-            });
+    addHit (buffer, sampleRate, start, 0.06, [&random, &previous, level] (double t) {
+        // Differenced noise: a crude high-pass that leaves the hiss.
+        const auto noise = 2.0 * random.nextDouble() - 1.0;
+        const auto v = level * (noise - previous) * std::exp (-t / 0.015);
+        previous = noise;
+        return Pair { 0.7 * v, v }; // hats a little to the right
+    });
 }
 } // namespace
 

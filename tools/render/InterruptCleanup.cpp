@@ -40,25 +40,25 @@ Slot slots[numSlots];
 // A signal handler: C linkage, and only this file's.
 extern "C"
 {
-static void removeTemporariesAndReraise (int signalNumber)
-{
-    for (auto& slot : slots)
+    static void removeTemporariesAndReraise (int signalNumber)
     {
-        const auto before = slot.word.load (std::memory_order_acquire);
-        if ((before & stateMask) != readySlot)
-            continue;
+        for (auto& slot : slots)
+        {
+            const auto before = slot.word.load (std::memory_order_acquire);
+            if ((before & stateMask) != readySlot)
+                continue;
 
-        char path[PATH_MAX];
-        std::memcpy (path, slot.path, sizeof (path));
-        path[PATH_MAX - 1] = 0;
+            char path[PATH_MAX];
+            std::memcpy (path, slot.path, sizeof (path));
+            path[PATH_MAX - 1] = 0;
 
-        if (slot.word.load (std::memory_order_acquire) == before)
-            unlink (path);
+            if (slot.word.load (std::memory_order_acquire) == before)
+                unlink (path);
+        }
+
+        signal (signalNumber, SIG_DFL);
+        raise (signalNumber); // delivered when the handler returns: the default action ends the process
     }
-
-    signal (signalNumber, SIG_DFL);
-    raise (signalNumber); // delivered when the handler returns: the default action ends the process
-}
 }
 } // namespace
 
@@ -66,7 +66,8 @@ namespace interruptcleanup
 {
 void install()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = removeTemporariesAndReraise;
     sigemptyset (&action.sa_mask);
 

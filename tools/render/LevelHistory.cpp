@@ -42,21 +42,18 @@ void LevelHistory::forEachWindow (juce::int64 position, int numSamples, Update&&
 void LevelHistory::addInput (const juce::AudioBuffer<float>& buffer, int startInBuffer, juce::int64 position,
                              int numSamples)
 {
-    forEachWindow (position, numSamples, [&] (Window& window, int offset, int length)
-                   { window.inputPeak = juce::jmax (window.inputPeak, peakOf (buffer, startInBuffer + offset, length)); });
+    forEachWindow (position, numSamples, [&] (Window& window, int offset, int length) { window.inputPeak = juce::jmax (window.inputPeak, peakOf (buffer, startInBuffer + offset, length)); });
 }
 
 void LevelHistory::addOutput (const juce::AudioBuffer<float>& buffer, int startInBuffer, juce::int64 position,
                               int numSamples)
 {
-    forEachWindow (position, numSamples, [&] (Window& window, int offset, int length)
-                   { window.outputPeak = juce::jmax (window.outputPeak, peakOf (buffer, startInBuffer + offset, length)); });
+    forEachWindow (position, numSamples, [&] (Window& window, int offset, int length) { window.outputPeak = juce::jmax (window.outputPeak, peakOf (buffer, startInBuffer + offset, length)); });
 }
 
 void LevelHistory::addGainReduction (juce::int64 position, int numSamples, float gainReductionDb)
 {
-    forEachWindow (position, numSamples, [gainReductionDb] (Window& window, int, int)
-                   { window.gainReductionDb = juce::jmax (window.gainReductionDb, gainReductionDb); });
+    forEachWindow (position, numSamples, [gainReductionDb] (Window& window, int, int) { window.gainReductionDb = juce::jmax (window.gainReductionDb, gainReductionDb); });
 }
 
 } // namespace vuskcomp::render

@@ -87,7 +87,8 @@ juce::Path bandShape (const PlotArea& area, const std::vector<Column>& columns, 
 
 juce::String secondsText (double seconds, double step)
 {
-    return juce::String (seconds + 0.0, step < 0.1 ? 2 : step < 1.0 ? 1 : 0); // no "-0.0"
+    return juce::String (seconds + 0.0, step < 0.1 ? 2 : step < 1.0 ? 1
+                                                                    : 0); // no "-0.0"
 }
 
 PlotAxis timeAxis (double lengthSeconds)

@@ -20,8 +20,7 @@ std::optional<NumberText> readNumber (const juce::String& text)
 {
     const auto s = text.trim();
     int i = 0;
-    const auto digitsFrom = [&s] (int start)
-    {
+    const auto digitsFrom = [&s] (int start) {
         int end = start;
         while (end < s.length() && juce::CharacterFunctions::isDigit (s[end]))
             ++end;
@@ -103,8 +102,7 @@ juce::String applyChoice (juce::AudioParameterChoice& parameter, const Parameter
 {
     const auto index = parameter.choices.indexOf (setting.text.trim(), true);
     if (index < 0)
-        return setting.optionName + " must be one of " + parameter.choices.joinIntoString (", ") + ", got '"
-             + setting.text + "'";
+        return setting.optionName + " must be one of " + parameter.choices.joinIntoString (", ") + ", got '" + setting.text + "'";
 
     parameter.setValueNotifyingHost (valueForText (parameter, parameter.choices[index]));
     return {};

@@ -41,29 +41,27 @@ void PlotArea::drawBackground (juce::Graphics& g, bool showXTicks) const
 
     g.setFont (plotstyle::font (15.0f));
 
-    forEachTick (x, [&] (double value)
-                 {
-                     const auto sx = xToScreen (value);
-                     g.setColour (plotstyle::grid);
-                     g.drawVerticalLine (juce::roundToInt (sx), bounds.getY(), bounds.getBottom());
+    forEachTick (x, [&] (double value) {
+        const auto sx = xToScreen (value);
+        g.setColour (plotstyle::grid);
+        g.drawVerticalLine (juce::roundToInt (sx), bounds.getY(), bounds.getBottom());
 
-                     if (showXTicks)
-                     {
-                         g.setColour (plotstyle::dimText);
-                         g.drawText (x.formatTick (value), juce::Rectangle<float> (sx - 40.0f, bounds.getBottom() + 4.0f, 80.0f, 18.0f),
-                                     juce::Justification::centredTop, false);
-                     }
-                 });
+        if (showXTicks)
+        {
+            g.setColour (plotstyle::dimText);
+            g.drawText (x.formatTick (value), juce::Rectangle<float> (sx - 40.0f, bounds.getBottom() + 4.0f, 80.0f, 18.0f),
+                        juce::Justification::centredTop, false);
+        }
+    });
 
-    forEachTick (y, [&] (double value)
-                 {
-                     const auto sy = yToScreen (value);
-                     g.setColour (plotstyle::grid);
-                     g.drawHorizontalLine (juce::roundToInt (sy), bounds.getX(), bounds.getRight());
-                     g.setColour (plotstyle::dimText);
-                     g.drawText (y.formatTick (value), juce::Rectangle<float> (bounds.getX() - 66.0f, sy - 9.0f, 60.0f, 18.0f),
-                                 juce::Justification::centredRight, false);
-                 });
+    forEachTick (y, [&] (double value) {
+        const auto sy = yToScreen (value);
+        g.setColour (plotstyle::grid);
+        g.drawHorizontalLine (juce::roundToInt (sy), bounds.getX(), bounds.getRight());
+        g.setColour (plotstyle::dimText);
+        g.drawText (y.formatTick (value), juce::Rectangle<float> (bounds.getX() - 66.0f, sy - 9.0f, 60.0f, 18.0f),
+                    juce::Justification::centredRight, false);
+    });
 
     g.setColour (plotstyle::text);
     g.setFont (plotstyle::font (16.0f, true));

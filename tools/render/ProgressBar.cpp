@@ -39,8 +39,7 @@ void ProgressBar::update (double proportionDone, const juce::String& label)
     {
         const auto barWidth = std::min (widestBar, barRoom);
         const auto filled = percent * barWidth / 100;
-        line = labelText + " [" + std::string ((size_t) filled, '#') + std::string ((size_t) (barWidth - filled), '.')
-             + "] " + percentText;
+        line = labelText + " [" + std::string ((size_t) filled, '#') + std::string ((size_t) (barWidth - filled), '.') + "] " + percentText;
     }
     else if ((int) (labelText.size() + percentText.size()) + 1 <= room)
     {

@@ -101,12 +101,15 @@ public:
 
         switch (options.mode)
         {
-            case RenderOptions::Mode::demo: return renderDemo();
-            case RenderOptions::Mode::curve: return drawCurve();
+            case RenderOptions::Mode::demo:
+                return renderDemo();
+            case RenderOptions::Mode::curve:
+                return drawCurve();
             case RenderOptions::Mode::render:
             case RenderOptions::Mode::batch:
             case RenderOptions::Mode::help:
-            case RenderOptions::Mode::version: break;
+            case RenderOptions::Mode::version:
+                break;
         }
 
         return renderFile();
@@ -130,8 +133,8 @@ private:
         {
             ProgressBar bar (err, progressColumns);
             result = vuskcomp::render::renderFile (processor, options.inputFile, *audioOut,
-                                             { options.blockSize, options.compensateLatency }, plotOut != nullptr,
-                                             [&bar] (double done) { bar.update (done); });
+                                                   { options.blockSize, options.compensateLatency }, plotOut != nullptr,
+                                                   [&bar] (double done) { bar.update (done); });
         }
 
         if (result.error.isNotEmpty())

@@ -131,8 +131,7 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
             if (! sink.write (buffer, skipped, numOut))
             {
                 const auto reason = sink.describeError();
-                return "writing the output failed at sample " + juce::String (written)
-                     + (reason.isNotEmpty() ? ": " + reason : juce::String());
+                return "writing the output failed at sample " + juce::String (written) + (reason.isNotEmpty() ? ": " + reason : juce::String());
             }
 
             stats.output.add (buffer, skipped, numOut);

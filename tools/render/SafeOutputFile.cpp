@@ -44,11 +44,16 @@ juce::String systemError()
 
 juce::String describeKind (mode_t mode)
 {
-    if (S_ISDIR (mode)) return "a folder";
-    if (S_ISCHR (mode)) return "a character device";
-    if (S_ISBLK (mode)) return "a block device";
-    if (S_ISFIFO (mode)) return "a named pipe";
-    if (S_ISSOCK (mode)) return "a socket";
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISCHR (mode))
+        return "a character device";
+    if (S_ISBLK (mode))
+        return "a block device";
+    if (S_ISFIFO (mode))
+        return "a named pipe";
+    if (S_ISSOCK (mode))
+        return "a socket";
     return "not a regular file";
 }
 
@@ -62,7 +67,9 @@ juce::String linkText (const juce::File& link)
 
 bool refersToSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat statA {}, statB {};
+    struct stat statA
+    {
+    }, statB {};
     const bool aExists = stat (a.getFullPathName().toRawUTF8(), &statA) == 0;
     const bool bExists = stat (b.getFullPathName().toRawUTF8(), &statB) == 0;
 
@@ -85,7 +92,8 @@ SafeOutputFile::~SafeOutputFile()
 juce::String SafeOutputFile::resolve (Destination& result) const
 {
     const auto path = target.getFullPathName();
-    struct stat info {};
+    struct stat info
+    {};
 
     if (lstat (path.toRawUTF8(), &info) != 0)
     {
@@ -104,12 +112,12 @@ juce::String SafeOutputFile::resolve (Destination& result) const
         char resolved[PATH_MAX];
         if (realpath (path.toRawUTF8(), resolved) == nullptr)
             return path + " is a symbolic link to " + linkText (target) + ", which does not exist; "
-                   "refusing to write through it or replace it";
+                                                                          "refusing to write through it or replace it";
 
-        struct stat linked {};
+        struct stat linked
+        {};
         if (stat (resolved, &linked) != 0 || ! S_ISREG (linked.st_mode))
-            return path + " is a symbolic link to " + describeKind (linked.st_mode) + " (" + juce::String::fromUTF8 (resolved)
-                 + "); refusing to replace it";
+            return path + " is a symbolic link to " + describeKind (linked.st_mode) + " (" + juce::String::fromUTF8 (resolved) + "); refusing to replace it";
 
         result = { juce::File (juce::String::fromUTF8 (resolved)), (mode_t) (linked.st_mode & 07777) };
         return {};
@@ -157,9 +165,7 @@ juce::String SafeOutputFile::createTemporary()
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = file.getSiblingFile ("." + file.getFileNameWithoutExtension() + "_temp"
-                                                    + juce::String::toHexString ((int) randomNumbers())
-                                                    + file.getFileExtension());
+        const auto candidate = file.getSiblingFile ("." + file.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString ((int) randomNumbers()) + file.getFileExtension());
 
         // Registered before it exists, so that no moment is left where an interruption
         // could leave it behind.

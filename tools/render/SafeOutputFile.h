@@ -57,8 +57,8 @@ public:
 private:
     struct Destination
     {
-        juce::File file;                 // where the data goes: the target, or what its link leads to
-        std::optional<mode_t> keptMode;  // the permission bits of the file it replaces
+        juce::File file;                // where the data goes: the target, or what its link leads to
+        std::optional<mode_t> keptMode; // the permission bits of the file it replaces
     };
 
     /** Where the target's data would go, or an error. */

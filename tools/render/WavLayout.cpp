@@ -12,8 +12,7 @@ constexpr int maxChunks = 4096;
 
 constexpr juce::uint32 fourCC (const char (&id)[5]) noexcept
 {
-    return (juce::uint32) (juce::uint8) id[0] | ((juce::uint32) (juce::uint8) id[1] << 8)
-         | ((juce::uint32) (juce::uint8) id[2] << 16) | ((juce::uint32) (juce::uint8) id[3] << 24);
+    return (juce::uint32) (juce::uint8) id[0] | ((juce::uint32) (juce::uint8) id[1] << 8) | ((juce::uint32) (juce::uint8) id[2] << 16) | ((juce::uint32) (juce::uint8) id[3] << 24);
 }
 
 bool readUint32 (juce::InputStream& stream, juce::uint32& value)
@@ -104,21 +103,31 @@ juce::String WavLayout::getEncodingName() const
     {
         case 0x0000: // no format chunk before the data: the reader decides
         case 0x0001:
-        case 0x0003: return {};
-        case 0x0002: return "Microsoft ADPCM";
-        case 0x0006: return "A-law";
-        case 0x0007: return "mu-law";
-        case 0x0011: return "IMA ADPCM";
-        case 0x0031: return "GSM 6.10";
-        case 0x0050: return "MPEG";
-        case 0x0055: return "MP3";
+        case 0x0003:
+            return {};
+        case 0x0002:
+            return "Microsoft ADPCM";
+        case 0x0006:
+            return "A-law";
+        case 0x0007:
+            return "mu-law";
+        case 0x0011:
+            return "IMA ADPCM";
+        case 0x0031:
+            return "GSM 6.10";
+        case 0x0050:
+            return "MPEG";
+        case 0x0055:
+            return "MP3";
         case 0x674f:
         case 0x6750:
         case 0x6751:
         case 0x676f:
         case 0x6770:
-        case 0x6771: return "Ogg Vorbis";
-        default: return "format 0x" + juce::String::toHexString (formatTag).paddedLeft ('0', 4);
+        case 0x6771:
+            return "Ogg Vorbis";
+        default:
+            return "format 0x" + juce::String::toHexString (formatTag).paddedLeft ('0', 4);
     }
 }
 
@@ -128,8 +137,7 @@ std::optional<WavLayout> readWavLayout (juce::InputStream& stream)
     layout.fileSize = stream.getTotalLength();
     juce::uint32 riffId = 0, waveId = 0;
 
-    if (! stream.setPosition (0) || ! readUint32 (stream, riffId) || ! readUint32 (stream, layout.riffSize)
-        || ! readUint32 (stream, waveId) || riffId != fourCC ("RIFF") || waveId != fourCC ("WAVE"))
+    if (! stream.setPosition (0) || ! readUint32 (stream, riffId) || ! readUint32 (stream, layout.riffSize) || ! readUint32 (stream, waveId) || riffId != fourCC ("RIFF") || waveId != fourCC ("WAVE"))
         return std::nullopt;
 
     juce::int64 position = 12;

@@ -33,7 +33,7 @@ int main (int argc, char** argv)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     const auto result = vuskcomp::render::runRenderTool (arguments, juce::File::getCurrentWorkingDirectory(), std::cout,
-                                                   std::cerr, progressColumns());
+                                                         std::cerr, progressColumns());
     juce::DeletedAtShutdown::deleteAll();
     return result;
 }

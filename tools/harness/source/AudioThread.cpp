@@ -11,12 +11,7 @@ constexpr int sourceBlocks = 16;
 }
 
 AudioThread::AudioThread (juce::AudioPluginInstance& i, Options o)
-    : juce::Thread ("harness audio")
-    , instance (i)
-    , options (o)
-    , processor (i, o.blockSize)
-    , source (signals::noise (juce::jmax (1, i.getTotalNumOutputChannels()), o.blockSize * sourceBlocks, 0.5f, 7))
-    , block (juce::jmax (1, juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels())), o.blockSize)
+    : juce::Thread ("harness audio"), instance (i), options (o), processor (i, o.blockSize), source (signals::noise (juce::jmax (1, i.getTotalNumOutputChannels()), o.blockSize * sourceBlocks, 0.5f, 7)), block (juce::jmax (1, juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels())), o.blockSize)
 {
 }
 

@@ -16,9 +16,9 @@ public:
     struct Options
     {
         int blockSize = 512;
-        int maxBlocks = -1;     // -1: run until stop()
+        int maxBlocks = -1; // -1: run until stop()
         bool armTrap = false;
-        int pauseMs = 0;        // between blocks, so that other threads get the cores too
+        int pauseMs = 0; // between blocks, so that other threads get the cores too
     };
 
     AudioThread (juce::AudioPluginInstance& instance, Options options);

@@ -8,9 +8,8 @@ namespace vuskcomp::harness
 {
 
 BlockProcessor::BlockProcessor (juce::AudioPluginInstance& i, int maxBlockSize)
-    : instance (i)
-    , blockBuffer (juce::jmax (1, juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels())),
-                   juce::jmax (1, maxBlockSize))
+    : instance (i), blockBuffer (juce::jmax (1, juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels())),
+                                 juce::jmax (1, maxBlockSize))
 {
     midi.ensureSize (256);
 }

@@ -6,8 +6,8 @@ namespace vuskcomp::harness
 CanaryProcessor::CanaryProcessor (const juce::File& module)
     : juce::AudioPluginInstance (BusesProperties()
                                      .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , modulePath (module)
+                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      modulePath (module)
 {
     if (library.open (module.getFullPathName()))
         canary = reinterpret_cast<CanaryFunction> (library.getFunction ("vuskcompHarnessCanaryProcess"));

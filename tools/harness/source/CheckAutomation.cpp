@@ -85,7 +85,8 @@ void checkSampleBlockAutomation (CheckContext& ctx)
                                         std::abs (output.getSample (0, i) - input.getSample (0, i - expected::latencySamples)));
 
     ctx.outcome.expect (largestDifference < 1.0e-4f, "with \"active\" automated off the output differs from the delayed "
-                                                     "input by up to " + juce::String (largestDifference, 6));
+                                                     "input by up to " +
+                                                         juce::String (largestDifference, 6));
 }
 
 /** The message thread changes and reads parameters while the audio thread processes. */
@@ -118,12 +119,10 @@ void checkConcurrentChanges (CheckContext& ctx)
     const auto finished = audio.waitUntilDone (30000);
     ctx.outcome.expect (finished, "the audio thread did not finish its blocks");
     ctx.outcome.expect (audio.getBlocksProcessed() == numBlocks,
-                        "the audio thread processed " + juce::String (audio.getBlocksProcessed()) + " of "
-                            + juce::String (numBlocks) + " blocks");
+                        "the audio thread processed " + juce::String (audio.getBlocksProcessed()) + " of " + juce::String (numBlocks) + " blocks");
     ctx.outcome.expect (audio.getDirtyBlocks() == 0,
                         juce::String (audio.getDirtyBlocks()) + " blocks with non-finite or subnormal output");
-    ctx.outcome.note (juce::String (rounds) + " rounds of changes to all parameters during " + juce::String (numBlocks)
-                      + " blocks");
+    ctx.outcome.note (juce::String (rounds) + " rounds of changes to all parameters during " + juce::String (numBlocks) + " blocks");
 
     // The last values set from the message thread are the ones the host reads back.
     setDefaults (parameters);

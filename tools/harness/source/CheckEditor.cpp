@@ -81,8 +81,7 @@ bool openAndClose (CheckContext& ctx, juce::AudioPluginInstance& instance, int o
 
         if (checkSize)
             ctx.outcome.expect (editor->getWidth() == editorWidth && editor->getHeight() == editorHeight,
-                                "editor is " + juce::String (editor->getWidth()) + " x "
-                                    + juce::String (editor->getHeight()));
+                                "editor is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
 
         window.hideAndSettle();
     }
@@ -166,8 +165,8 @@ void checkRestoreWithEditorOpen (CheckContext& ctx, juce::AudioPluginInstance& i
             pumpMessages (10);
 
         ctx.outcome.expect (restorer.stopThread (1000), "restoring from a background thread did not finish in 60 s "
-                                                        "(deadlock?), "
-                                                            + juce::String (restorer.restored.load()) + " restores done");
+                                                        "(deadlock?), " +
+                                                            juce::String (restorer.restored.load()) + " restores done");
         pumpMessages (200);
         window.hideAndSettle();
     }
@@ -176,8 +175,7 @@ void checkRestoreWithEditorOpen (CheckContext& ctx, juce::AudioPluginInstance& i
     editor.reset();
     pumpMessages (20);
 
-    ctx.outcome.expect (audio.getDirtyBlocks() == 0, juce::String (audio.getDirtyBlocks())
-                                                         + " blocks with non-finite or subnormal output during restores");
+    ctx.outcome.expect (audio.getDirtyBlocks() == 0, juce::String (audio.getDirtyBlocks()) + " blocks with non-finite or subnormal output during restores");
 
     // The last restore was stateB.
     auto signal = signals::noise (2, 4 * blockSize, 0.2f, 3);
@@ -185,8 +183,7 @@ void checkRestoreWithEditorOpen (CheckContext& ctx, juce::AudioPluginInstance& i
     pumpMessages (50);
 
     const auto input = HostedParameters (instance, ctx.host.getFormat()).getPlain (ID::input);
-    ctx.outcome.expect (std::abs (input - 47.0f) < 0.05f, "after the restores input is " + juce::String (input)
-                                                              + ", the last restored state has 47");
+    ctx.outcome.expect (std::abs (input - 47.0f) < 0.05f, "after the restores input is " + juce::String (input) + ", the last restored state has 47");
 }
 } // namespace
 
@@ -219,8 +216,7 @@ void checkEditor (CheckContext& ctx)
 
         ctx.outcome.expect (audio.stop(), "the audio thread did not stop");
         ctx.outcome.expect (audio.getBlocksProcessed() > 0, "no audio was processed while the editor opened and closed");
-        ctx.outcome.expect (audio.getDirtyBlocks() == 0, juce::String (audio.getDirtyBlocks())
-                                                             + " blocks with non-finite or subnormal output");
+        ctx.outcome.expect (audio.getDirtyBlocks() == 0, juce::String (audio.getDirtyBlocks()) + " blocks with non-finite or subnormal output");
     }
 
     checkRestoreWithEditorOpen (ctx, *instance);

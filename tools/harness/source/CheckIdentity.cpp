@@ -12,8 +12,7 @@ namespace
 void checkLoadedFromBundle (CheckContext& ctx)
 {
     const auto inBundle = ctx.host.getMappedBinariesInBundle();
-    ctx.outcome.expect (! inBundle.isEmpty(), "no binary from inside " + ctx.host.getBundle().getFullPathName()
-                                                  + " is mapped into the process");
+    ctx.outcome.expect (! inBundle.isEmpty(), "no binary from inside " + ctx.host.getBundle().getFullPathName() + " is mapped into the process");
 
     for (const auto& path : inBundle)
         ctx.outcome.note ("mapped " + path);
@@ -41,8 +40,7 @@ void checkHostFacts (CheckContext& ctx, juce::AudioPluginInstance& instance)
         outcome.expect (instance.getProgramName (i) == expected::productName,
                         "program " + juce::String (i) + " is named '" + instance.getProgramName (i) + "'");
 
-    outcome.note (juce::String (numPrograms) + " program(s), name '" + instance.getName() + "', manufacturer '"
-                  + ctx.host.getDescription().manufacturerName + "'");
+    outcome.note (juce::String (numPrograms) + " program(s), name '" + instance.getName() + "', manufacturer '" + ctx.host.getDescription().manufacturerName + "'");
 }
 
 /** LV2 has no value-to-text function: the host shows the plain number, or the label of a
@@ -52,8 +50,7 @@ bool defaultTextMatches (bool isVst3, const expected::Parameter& p, const juce::
     if (isVst3)
         return text == juce::String::fromUTF8 (p.defaultText);
 
-    const auto isLabelled = juce::String (p.id) == ID::ratio || juce::String (p.id) == ID::trim
-                         || juce::String (p.id) == ID::active;
+    const auto isLabelled = juce::String (p.id) == ID::ratio || juce::String (p.id) == ID::trim || juce::String (p.id) == ID::active;
 
     if (isLabelled)
         return text == juce::String::fromUTF8 (p.defaultText);
@@ -81,8 +78,7 @@ void checkParameters (CheckContext& ctx, juce::AudioPluginInstance& instance)
         if (ctx.isVst3() && i < expected::numParameters)
         {
             outcome.expect (name == expected::parameters[(size_t) i].name,
-                            "parameter " + juce::String (i) + " is '" + name + "', expected '"
-                                + expected::parameters[(size_t) i].name + "'");
+                            "parameter " + juce::String (i) + " is '" + name + "', expected '" + expected::parameters[(size_t) i].name + "'");
             continue;
         }
 
@@ -107,14 +103,11 @@ void checkParameters (CheckContext& ctx, juce::AudioPluginInstance& instance)
         const auto defaultText = parameter->getText (defaultValue, 256);
 
         outcome.expect (std::abs (defaultValue - expectedDefault) < 1.0e-4f,
-                        juce::String (p.id) + " default is " + juce::String (defaultValue, 6) + " (normalised), expected "
-                            + juce::String (expectedDefault, 6));
+                        juce::String (p.id) + " default is " + juce::String (defaultValue, 6) + " (normalised), expected " + juce::String (expectedDefault, 6));
         outcome.expect (std::abs (parameter->getValue() - expectedDefault) < 1.0e-4f,
-                        juce::String (p.id) + " starts at " + juce::String (parameter->getValue(), 6)
-                            + " (normalised), expected its default " + juce::String (expectedDefault, 6));
+                        juce::String (p.id) + " starts at " + juce::String (parameter->getValue(), 6) + " (normalised), expected its default " + juce::String (expectedDefault, 6));
         outcome.expect (defaultTextMatches (ctx.isVst3(), p, defaultText),
-                        juce::String (p.id) + " default text is '" + defaultText + "', expected '"
-                            + juce::String::fromUTF8 (p.defaultText) + "'");
+                        juce::String (p.id) + " default text is '" + defaultText + "', expected '" + juce::String::fromUTF8 (p.defaultText) + "'");
         outcome.expect (parameter->isAutomatable(), juce::String (p.id) + " is not automatable");
 
         // LV2 names each parameter by a URI made from its ID; VST3 uses a number.
@@ -132,8 +125,7 @@ void checkReportedLatency (CheckContext& ctx, juce::AudioPluginInstance& instanc
     if (ctx.isVst3())
     {
         ctx.outcome.expect (instance.getLatencySamples() == expected::latencySamples,
-                            "latency after prepareToPlay is " + juce::String (instance.getLatencySamples()) + ", expected "
-                                + juce::String (expected::latencySamples));
+                            "latency after prepareToPlay is " + juce::String (instance.getLatencySamples()) + ", expected " + juce::String (expected::latencySamples));
         return;
     }
 
@@ -142,10 +134,8 @@ void checkReportedLatency (CheckContext& ctx, juce::AudioPluginInstance& instanc
     BlockProcessor (instance, 512).process (block, 512);
 
     ctx.outcome.expect (instance.getLatencySamples() == expected::latencySamples,
-                        "latency after prepareToPlay and one block is " + juce::String (instance.getLatencySamples())
-                            + ", expected " + juce::String (expected::latencySamples));
-    ctx.outcome.note ("LV2 latency port: " + juce::String (beforeRun) + " after prepareToPlay, "
-                      + juce::String (instance.getLatencySamples()) + " after the first run()");
+                        "latency after prepareToPlay and one block is " + juce::String (instance.getLatencySamples()) + ", expected " + juce::String (expected::latencySamples));
+    ctx.outcome.note ("LV2 latency port: " + juce::String (beforeRun) + " after prepareToPlay, " + juce::String (instance.getLatencySamples()) + " after the first run()");
 }
 } // namespace
 

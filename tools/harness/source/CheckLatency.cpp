@@ -44,8 +44,7 @@ Measurement measure (const juce::AudioBuffer<float>& output, int from)
 
 void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active, bool hostBypass = false)
 {
-    const auto label = juce::String (sampleRate / 1000.0, 1) + " kHz, mix " + juce::String (mix, 1) + ", active "
-                     + (active ? "on" : "off") + (hostBypass ? ", host bypass on" : "");
+    const auto label = juce::String (sampleRate / 1000.0, 1) + " kHz, mix " + juce::String (mix, 1) + ", active " + (active ? "on" : "off") + (hostBypass ? ", host bypass on" : "");
 
     auto instance = ctx.createPrepared (sampleRate, blockSize);
 
@@ -73,15 +72,13 @@ void measureCase (CheckContext& ctx, double sampleRate, float mix, bool active, 
     const auto delay = m.peakPosition - impulseAt;
 
     ctx.outcome.expect (delay == reported,
-                        label + ": the impulse comes out " + juce::String (delay) + " samples later, reported "
-                            + juce::String (reported));
+                        label + ": the impulse comes out " + juce::String (delay) + " samples later, reported " + juce::String (reported));
 
     // Unprocessed (switched out, bypassed by the host, or mix 0) the output is the input,
     // exactly delayed: a bypass that skipped the delay would arrive early.
     if (! active || juce::exactlyEqual (mix, 0.0f) || hostBypass)
         ctx.outcome.expect (std::abs (m.peak - impulseAmplitude) < 1.0e-4f && m.largestElsewhere < 1.0e-5f,
-                            label + ": the dry impulse arrives as " + juce::String (m.peak, 6) + " with "
-                                + juce::String (m.largestElsewhere, 6) + " elsewhere");
+                            label + ": the dry impulse arrives as " + juce::String (m.peak, 6) + " with " + juce::String (m.largestElsewhere, 6) + " elsewhere");
 }
 } // namespace
 

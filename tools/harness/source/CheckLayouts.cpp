@@ -76,10 +76,8 @@ void checkProcessesIn (CheckContext& ctx, int numChannels)
         return;
 
     const auto label = juce::String (numChannels == 1 ? "mono" : "stereo");
-    ctx.outcome.expect (instance->getTotalNumInputChannels() == numChannels
-                            && instance->getTotalNumOutputChannels() == numChannels,
-                        label + " instance has " + juce::String (instance->getTotalNumInputChannels()) + " in / "
-                            + juce::String (instance->getTotalNumOutputChannels()) + " out channels");
+    ctx.outcome.expect (instance->getTotalNumInputChannels() == numChannels && instance->getTotalNumOutputChannels() == numChannels,
+                        label + " instance has " + juce::String (instance->getTotalNumInputChannels()) + " in / " + juce::String (instance->getTotalNumOutputChannels()) + " out channels");
     auto signal = signals::noise (numChannels, 48000, 0.3f, 11);
     BlockProcessor (*instance, 256).process (signal, 256);
 

@@ -147,10 +147,7 @@ void checkProcessing (CheckContext& ctx)
         }
     }
 
-    ctx.outcome.note (juce::String (tally.signalsRun) + " signals over " + juce::String (std::size (sampleRates))
-                      + " rates x " + juce::String (std::size (blockSizes)) + " block sizes, "
-                      + juce::String (tally.samples) + " samples per channel; non-finite output lasted at most "
-                      + juce::String (tally.longestNonFiniteTail) + " samples after a burst");
+    ctx.outcome.note (juce::String (tally.signalsRun) + " signals over " + juce::String (std::size (sampleRates)) + " rates x " + juce::String (std::size (blockSizes)) + " block sizes, " + juce::String (tally.samples) + " samples per channel; non-finite output lasted at most " + juce::String (tally.longestNonFiniteTail) + " samples after a burst");
 }
 
 } // namespace vuskcomp::harness

@@ -15,7 +15,7 @@ namespace vuskcomp::harness
 {
 
 #ifndef VUSKCOMP_HARNESS_CANARY
- #define VUSKCOMP_HARNESS_CANARY ""
+    #define VUSKCOMP_HARNESS_CANARY ""
 #endif
 
 namespace
@@ -66,8 +66,7 @@ juce::String oneLine (const realtimetrap::Violation& site)
     if (caller.contains ("malloc") && callers.size() > 1)
         caller = callers[1];
 
-    return juce::String (site.function) + " from " + caller + ", " + juce::String (site.count)
-         + (site.count == 1 ? " call" : " calls");
+    return juce::String (site.function) + " from " + caller + ", " + juce::String (site.count) + (site.count == 1 ? " call" : " calls");
 }
 
 /** The trap must catch every kind of call from a dlopen'ed binary, or its silence about
@@ -96,13 +95,8 @@ bool checkCanary (CheckContext& ctx)
 
     const auto allKinds = kinds.size() == 5;
     ctx.outcome.expect (allKinds && ! findings.inModule.empty() && ! findings.elsewhere.empty(),
-                        "the trap missed the canary's calls: caught " + juce::String ((int) findings.caught) + ", "
-                            + juce::String ((int) kinds.size()) + " of 5 kinds, "
-                            + juce::String ((int) findings.inModule.size()) + " call sites in the canary module");
-    ctx.outcome.note ("canary: the trap caught " + juce::String ((int) findings.caught) + " calls of "
-                      + juce::String ((int) kinds.size()) + " kinds from " + juce::String ((int) realtimetrap::getNumStored())
-                      + " call sites, " + juce::String ((int) findings.inModule.size())
-                      + " of them in the dlopen'ed canary module");
+                        "the trap missed the canary's calls: caught " + juce::String ((int) findings.caught) + ", " + juce::String ((int) kinds.size()) + " of 5 kinds, " + juce::String ((int) findings.inModule.size()) + " call sites in the canary module");
+    ctx.outcome.note ("canary: the trap caught " + juce::String ((int) findings.caught) + " calls of " + juce::String ((int) kinds.size()) + " kinds from " + juce::String ((int) realtimetrap::getNumStored()) + " call sites, " + juce::String ((int) findings.inModule.size()) + " of them in the dlopen'ed canary module");
     realtimetrap::clear();
     return allKinds && ! findings.inModule.empty();
 }
@@ -149,8 +143,7 @@ void judge (CheckContext& ctx, const RealtimeAcceptance& acceptance, const juce:
     }
 
     for (const auto& [caller, calls] : hostOnly)
-        ctx.outcome.note (what + ": in the harness's hosting code, not the plug-in: " + caller + ", "
-                          + juce::String (calls) + (calls == 1 ? " call" : " calls"));
+        ctx.outcome.note (what + ": in the harness's hosting code, not the plug-in: " + caller + ", " + juce::String (calls) + (calls == 1 ? " call" : " calls"));
 
     if (realtimetrap::getNumStored() == 256)
         ctx.outcome.note (what + ": the table of call sites is full; later sites were counted but not examined");
@@ -174,8 +167,7 @@ std::vector<Scenario> scenarios()
     return {
         { "defaults, blocks of 512", 512, 200, defaults, false },
         { "extreme settings, blocks of 64", 64, 400,
-          [] (HostedParameters& p)
-          {
+          [] (HostedParameters& p) {
               p.setPlain (ID::input, 60.0f);
               p.setPlain (ID::ratio, 4.0f);
               p.setPlain (ID::attack, 20.0f);
@@ -211,8 +203,7 @@ void runScenario (CheckContext& ctx, const RealtimeAcceptance& acceptance, const
     auto signal = signals::noise (2, s.blockSize * s.numBlocks, 0.5f, 4);
     processor.setArmed (true);
     processor.process (signal, s.blockSize,
-                       [&] (int)
-                       {
+                       [&] (int) {
                            if (s.automateEveryBlock)
                                for (auto* parameter : instance->getParameters())
                                    parameter->setValue (random.nextFloat());
@@ -250,8 +241,7 @@ void runConcurrentScenario (CheckContext& ctx, const RealtimeAcceptance& accepta
 
     ctx.outcome.expect (audio.waitUntilDone (30000), "the audio thread did not finish");
     judge (ctx, acceptance, "parameters changed from the message thread during " + juce::String (numBlocks) + " blocks");
-    ctx.outcome.expect (audio.getDirtyBlocks() == 0, "concurrent changes: " + juce::String (audio.getDirtyBlocks())
-                                                         + " blocks with non-finite or subnormal output");
+    ctx.outcome.expect (audio.getDirtyBlocks() == 0, "concurrent changes: " + juce::String (audio.getDirtyBlocks()) + " blocks with non-finite or subnormal output");
 }
 
 /** A second prepareToPlay on a running instance, then the first block after it. */
@@ -287,10 +277,9 @@ void checkRealtime (CheckContext& ctx)
         return;
 
     const auto acceptance = ctx.realtimeAccepted == juce::File() ? RealtimeAcceptance()
-                                                                  : RealtimeAcceptance::fromFile (ctx.realtimeAccepted);
+                                                                 : RealtimeAcceptance::fromFile (ctx.realtimeAccepted);
     ctx.outcome.note (acceptance.size() == 0 ? juce::String ("strict: every call from the plug-in binary fails")
-                                             : juce::String (acceptance.size()) + " JUCE call sites accepted, from "
-                                                   + ctx.realtimeAccepted.getFullPathName());
+                                             : juce::String (acceptance.size()) + " JUCE call sites accepted, from " + ctx.realtimeAccepted.getFullPathName());
 
     for (const auto& s : scenarios())
         runScenario (ctx, acceptance, s);

@@ -19,8 +19,14 @@ struct Setting
 
 // Every step changes the rate, the block size or both; no releaseResources in between.
 constexpr Setting sequence[] = {
-    { 44100.0, 512 }, { 96000.0, 64 },  { 48000.0, 4096 }, { 192000.0, 17 },
-    { 88200.0, 1 },   { 44100.0, 1024 }, { 48000.0, 512 },  { 48000.0, 64 },
+    { 44100.0, 512 },
+    { 96000.0, 64 },
+    { 48000.0, 4096 },
+    { 192000.0, 17 },
+    { 88200.0, 1 },
+    { 44100.0, 1024 },
+    { 48000.0, 512 },
+    { 48000.0, 64 },
 };
 
 juce::String label (const Setting& s)
@@ -44,7 +50,6 @@ void checkSequence (CheckContext& ctx)
 
     if (instance == nullptr)
         return;
-
 
     for (const auto& s : sequence)
     {
@@ -83,10 +88,7 @@ void checkOversizedInChild (CheckContext& ctx)
     const auto passed = result.startsWith ("PASS");
 
     juce::String summary = result.isNotEmpty() ? result
-                                               : "the child process ended without a result, exit status "
-                                                     + juce::String (child.exitStatus)
-                                                     + (child.exitStatus > 128 ? " (signal " + juce::String (child.exitStatus - 128) + ")"
-                                                                               : juce::String());
+                                               : "the child process ended without a result, exit status " + juce::String (child.exitStatus) + (child.exitStatus > 128 ? " (signal " + juce::String (child.exitStatus - 128) + ")" : juce::String());
 
     if (! child.finished)
         summary = "the child process did not finish within 300 s";
@@ -144,9 +146,7 @@ void checkOversized (CheckContext& ctx)
                  : inHost)
                 .push_back (i);
 
-        ctx.outcome.note (label + ": " + juce::String ((int) caught) + " blocking call(s) on the audio thread, "
-                          + juce::String ((int) inPlugin.size()) + " from the plug-in binary, "
-                          + juce::String ((int) inHost.size()) + " from the host's wrapper only");
+        ctx.outcome.note (label + ": " + juce::String ((int) caught) + " blocking call(s) on the audio thread, " + juce::String ((int) inPlugin.size()) + " from the plug-in binary, " + juce::String ((int) inHost.size()) + " from the host's wrapper only");
 
         for (const auto& line : stackdescription::describeCallSites (inPlugin, 3, 6))
             ctx.outcome.note (line);

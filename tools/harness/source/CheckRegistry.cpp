@@ -12,8 +12,7 @@ std::unique_ptr<juce::AudioPluginInstance> CheckContext::createPrepared (double 
     auto instance = host.createPrepared (sampleRate, blockSize, numChannels, error);
 
     if (instance == nullptr)
-        outcome.fail ("could not create a prepared instance at " + juce::String (sampleRate) + " Hz / "
-                      + juce::String (blockSize) + ": " + error);
+        outcome.fail ("could not create a prepared instance at " + juce::String (sampleRate) + " Hz / " + juce::String (blockSize) + ": " + error);
 
     return instance;
 }

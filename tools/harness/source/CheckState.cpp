@@ -21,8 +21,14 @@ struct PlainSetting
 
 // Away from every default, each on its parameter's step.
 constexpr PlainSetting customSettings[] = {
-    { ID::input, 37.5f },  { ID::output, -6.3f }, { ID::attack, 123.0f }, { ID::release, 777.0f },
-    { ID::ratio, 3.0f },   { ID::mix, 0.37f },    { ID::trim, 0.0f },     { ID::active, 0.0f },
+    { ID::input, 37.5f },
+    { ID::output, -6.3f },
+    { ID::attack, 123.0f },
+    { ID::release, 777.0f },
+    { ID::ratio, 3.0f },
+    { ID::mix, 0.37f },
+    { ID::trim, 0.0f },
+    { ID::active, 0.0f },
 };
 
 /** A few blocks, then the message loop: how parameter and state changes settle in a host. */
@@ -58,15 +64,13 @@ void checkPluginBlob (CheckContext& ctx, const juce::MemoryBlock& blob)
     const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
     const auto size = blob.getSize();
 
-    if (! outcome.expect (size > 9, "the plug-in's blob inside the " + ctx.host.getFormatName() + " state has "
-                                        + juce::String ((int) size) + " bytes"))
+    if (! outcome.expect (size > 9, "the plug-in's blob inside the " + ctx.host.getFormatName() + " state has " + juce::String ((int) size) + " bytes"))
         return;
 
     outcome.expect (bytes[0] == 0x56 && bytes[1] == 0x43 && bytes[2] == 0x32 && bytes[3] == 0x21,
                     "blob does not start with 56 43 32 21");
     outcome.expect (juce::ByteOrder::littleEndianInt (bytes + 4) == (juce::uint32) (size - 9),
-                    "blob length field is " + juce::String ((int) juce::ByteOrder::littleEndianInt (bytes + 4))
-                        + ", expected " + juce::String ((int) size - 9));
+                    "blob length field is " + juce::String ((int) juce::ByteOrder::littleEndianInt (bytes + 4)) + ", expected " + juce::String ((int) size - 9));
     outcome.expect (bytes[size - 1] == 0, "blob does not end with a zero byte");
 
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) size - 9);
@@ -82,8 +86,7 @@ void checkPluginBlob (CheckContext& ctx, const juce::MemoryBlock& blob)
         const auto* child = xml->getChildByAttribute ("id", setting.id);
         const auto stored = child != nullptr ? (float) child->getDoubleAttribute ("value", -1000.0) : -1000.0f;
         outcome.expect (std::abs (stored - setting.value) < 1.0e-3f,
-                        juce::String ("blob holds ") + setting.id + " = " + juce::String (stored) + ", set "
-                            + juce::String (setting.value));
+                        juce::String ("blob holds ") + setting.id + " = " + juce::String (stored) + ", set " + juce::String (setting.value));
     }
 }
 
@@ -129,12 +132,10 @@ juce::MemoryBlock checkRoundTrip (CheckContext& ctx)
 
     for (size_t i = 0; i < before.size(); ++i)
         ctx.outcome.expect (std::abs (before[i] - after[i]) <= 1.0e-6f,
-                            juce::String (expected::parameters[i].id) + " restored as " + juce::String (after[i], 7)
-                                + " (normalised), saved " + juce::String (before[i], 7));
+                            juce::String (expected::parameters[i].id) + " restored as " + juce::String (after[i], 7) + " (normalised), saved " + juce::String (before[i], 7));
 
     const auto savedAgain = saveState (*restored);
-    ctx.outcome.expect (savedAgain == saved, "saving the restored instance gives different bytes: "
-                                                 + firstDifference (saved, savedAgain));
+    ctx.outcome.expect (savedAgain == saved, "saving the restored instance gives different bytes: " + firstDifference (saved, savedAgain));
     return saved;
 }
 
@@ -144,8 +145,7 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> makeGarbage (const juce:
     std::vector<std::pair<juce::String, juce::MemoryBlock>> blobs;
     juce::Random random (99);
 
-    const auto randomBlock = [&random] (size_t size)
-    {
+    const auto randomBlock = [&random] (size_t size) {
         juce::MemoryBlock block (size);
         random.fillBitsRandomly (block.getData(), size);
         return block;
@@ -203,8 +203,7 @@ void checkGarbage (CheckContext& ctx, const juce::MemoryBlock& validHostState)
     BlockProcessor processor (*instance, blockSize);
     int restores = 0, dirty = 0, changed = 0;
 
-    const auto restoreAndProcess = [&] (const juce::String& name, const juce::MemoryBlock& hostState, bool mustChangeNothing)
-    {
+    const auto restoreAndProcess = [&] (const juce::String& name, const juce::MemoryBlock& hostState, bool mustChangeNothing) {
         instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
         ++restores;
 
@@ -225,9 +224,7 @@ void checkGarbage (CheckContext& ctx, const juce::MemoryBlock& validHostState)
             if (std::abs (now[i] - valuesBefore[i]) > 1.0e-6f)
             {
                 if (++changed <= 3)
-                    ctx.outcome.fail ("restoring '" + name + "' changed " + expected::parameters[i].id + " from "
-                                      + juce::String (valuesBefore[i], 7) + " to " + juce::String (now[i], 7)
-                                      + " (normalised)");
+                    ctx.outcome.fail ("restoring '" + name + "' changed " + expected::parameters[i].id + " from " + juce::String (valuesBefore[i], 7) + " to " + juce::String (now[i], 7) + " (normalised)");
 
                 for (const auto& p : expected::parameters)
                     parameters.setPlain (p.id, p.defaultValue);

@@ -6,7 +6,6 @@
 
 #include <array>
 
-
 /** What the host must see of the plug-in, whatever the format. */
 namespace vuskcomp::harness::expected
 {
@@ -21,7 +20,7 @@ struct Parameter
     const char* id;
     const char* name;
     float start, end, skew;
-    float defaultValue;   // real-world value
+    float defaultValue;      // real-world value
     const char* defaultText; // as the plug-in writes it
 };
 

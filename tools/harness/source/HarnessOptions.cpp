@@ -25,14 +25,12 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
     HarnessOptions options;
     bool formatGiven = false;
 
-    const auto reject = [&error] (const juce::String& problem)
-    {
+    const auto reject = [&error] (const juce::String& problem) {
         error = problem;
         return std::optional<HarnessOptions>();
     };
 
-    const auto isKnownCheck = [] (const juce::String& name)
-    {
+    const auto isKnownCheck = [] (const juce::String& name) {
         for (const auto& check : getAllChecks())
             if (name == check.name)
                 return true;

@@ -8,7 +8,7 @@ namespace vuskcomp::harness
 {
 
 #ifndef VUSKCOMP_HARNESS_ACCEPTED
- #define VUSKCOMP_HARNESS_ACCEPTED ""
+    #define VUSKCOMP_HARNESS_ACCEPTED ""
 #endif
 
 /** The command line: --format VST3|LV2 --plugin PATH [--check NAME]...
@@ -17,7 +17,7 @@ struct HarnessOptions
 {
     PluginHost::Format format = PluginHost::Format::vst3;
     juce::File plugin;
-    juce::StringArray checks; // empty: all
+    juce::StringArray checks;                                  // empty: all
     juce::File realtimeAccepted { VUSKCOMP_HARNESS_ACCEPTED }; // empty: strict
     bool listOnly = false;
 

@@ -37,8 +37,7 @@ Outcome runCheck (const CheckInfo& check, PluginHost& host, const HarnessOptions
     const auto& failures = outcome.getFailures();
 
     if (outcome.hasFailed())
-        print ("FAIL " + juce::String (check.name) + ": " + failures[0]
-               + (failures.size() > 1 ? " (and " + juce::String (failures.size() - 1) + " more)" : juce::String()));
+        print ("FAIL " + juce::String (check.name) + ": " + failures[0] + (failures.size() > 1 ? " (and " + juce::String (failures.size() - 1) + " more)" : juce::String()));
     else if (outcome.wasSkipped())
         print ("SKIP " + juce::String (check.name) + ": " + outcome.getSkipReason());
     else
@@ -58,8 +57,7 @@ int runChecks (const HarnessOptions& options)
         return someFailed;
     }
 
-    print ("  loading " + host.getFormatName() + " " + host.getDescription().name + " from "
-           + options.plugin.getFullPathName());
+    print ("  loading " + host.getFormatName() + " " + host.getDescription().name + " from " + options.plugin.getFullPathName());
 
     int failed = 0, skipped = 0;
 
@@ -121,7 +119,8 @@ int runHarness (int argc, char** argv)
 
     if (! parsedOptions.has_value())
     {
-        std::cerr << error << "\n\n" << HarnessOptions::usage();
+        std::cerr << error << "\n\n"
+                  << HarnessOptions::usage();
         return badUsage;
     }
 

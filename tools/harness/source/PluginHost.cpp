@@ -47,8 +47,7 @@ bool PluginHost::scan (juce::String& error)
 
     if (found.size() != 1)
     {
-        error = getFormatName() + " scan of " + bundle.getFullPathName() + " found " + juce::String (found.size())
-              + " plug-ins, expected 1";
+        error = getFormatName() + " scan of " + bundle.getFullPathName() + " found " + juce::String (found.size()) + " plug-ins, expected 1";
         return false;
     }
 

@@ -26,8 +26,8 @@ struct Scan
     int numSubnormal = 0;
     int firstNonFinite = -1; // sample index, -1 when there is none
     int lastNonFinite = -1;
-    float peak = 0.0f;       // largest finite magnitude
-    double rms = 0.0;        // over the finite samples of all channels
+    float peak = 0.0f; // largest finite magnitude
+    double rms = 0.0;  // over the finite samples of all channels
 
     bool isClean() const noexcept { return numNonFinite == 0 && numSubnormal == 0; }
 };

@@ -19,7 +19,7 @@ juce::String demangle (const char* name)
 {
     int status = 0;
     std::unique_ptr<char, decltype (&std::free)> demangled (abi::__cxa_demangle (name, nullptr, nullptr, &status),
-                                                             &std::free);
+                                                            &std::free);
     return status == 0 && demangled != nullptr ? juce::String (demangled.get()) : juce::String (name);
 }
 
@@ -130,8 +130,7 @@ juce::StringArray describe (const realtimetrap::Violation& violation, int maxFra
     for (const auto& frame : frames)
     {
         const auto module = juce::File (frame.module).getFileName();
-        lines.add (module + "+0x" + juce::String::toHexString ((juce::int64) frame.offset) + " "
-                   + (frame.symbol.isNotEmpty() ? frame.symbol : juce::String ("??")));
+        lines.add (module + "+0x" + juce::String::toHexString ((juce::int64) frame.offset) + " " + (frame.symbol.isNotEmpty() ? frame.symbol : juce::String ("??")));
     }
 
     return lines;
@@ -155,8 +154,7 @@ juce::StringArray describeCallSites (const std::vector<std::size_t>& indices, in
             break;
         }
 
-        lines.add ("    " + juce::String (realtimetrap::toString (violation.kind)) + ": " + violation.function + ", "
-                   + juce::String (violation.count) + (violation.count == 1 ? " call" : " calls"));
+        lines.add ("    " + juce::String (realtimetrap::toString (violation.kind)) + ": " + violation.function + ", " + juce::String (violation.count) + (violation.count == 1 ? " call" : " calls"));
 
         for (const auto& frame : describe (violation, maxFrames))
             lines.add ("      at " + frame);
@@ -171,8 +169,7 @@ bool involvesModule (const realtimetrap::Violation& violation, const juce::Strin
     {
         Dl_info info {};
 
-        if (dladdr (violation.frames[(size_t) i], &info) != 0 && info.dli_fname != nullptr
-            && juce::String (info.dli_fname).startsWith (pathPrefix))
+        if (dladdr (violation.frames[(size_t) i], &info) != 0 && info.dli_fname != nullptr && juce::String (info.dli_fname).startsWith (pathPrefix))
             return true;
     }
 

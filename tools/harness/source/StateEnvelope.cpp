@@ -13,9 +13,7 @@ juce::MemoryBlock withoutVst3Trailer (const juce::MemoryBlock& component)
     const auto magicSize = (size_t) vst3TrailerMagic.length();
     const auto size = component.getSize();
 
-    if (size < magicSize + 16
-        || juce::String::fromUTF8 (static_cast<const char*> (component.getData()) + size - magicSize, (int) magicSize)
-               != vst3TrailerMagic)
+    if (size < magicSize + 16 || juce::String::fromUTF8 (static_cast<const char*> (component.getData()) + size - magicSize, (int) magicSize) != vst3TrailerMagic)
         return component;
 
     juce::int64 privateSize = 0;
