@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds whatever is missing and runs every test through ctest, exiting non-zero on any
-# failure. Three phases, each in its own build folder:
+# failure. First every C++ file must follow .clang-format (scripts/check-format.sh); then
+# three phases, each in its own build folder:
 #   release   the Release build: unit tests, editor tests, the host harness on the built
 #             VST3 and LV2, and the outside LV2 tools (under a virtual X display)
 #   asan      clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and editor
@@ -15,6 +16,8 @@ phases=${VUSKCOMP_TEST_PHASES:-release asan tsan}
 fuzz_seconds=${VUSKCOMP_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-packages.sh"
+# Style first: an unformatted file fails the run before anything is built.
+"$root/scripts/check-format.sh"
 # Paths relative to the checkout, and no working folder in the hash (the sanitizer builds
 # carry debug info), so that another clone of the same sources reuses the compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
