@@ -27,8 +27,10 @@ bool namesFunction (const juce::String& symbol, const juce::String& name)
 
 bool passesThroughOurCode (const juce::StringArray& symbols)
 {
+    // The harness shares the product's root namespace; its own frames are not the plug-in's.
     for (const auto& symbol : symbols)
-        if (symbol.contains ("VuskCompAudioProcessor") || symbol.contains ("vuskcomp::"))
+        if (const auto pluginPart = symbol.replace ("vuskcomp::harness::", "");
+            pluginPart.contains ("VuskCompAudioProcessor") || pluginPart.contains ("vuskcomp::"))
             return true;
 
     return false;
