@@ -86,5 +86,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         EXPECT_EQ (counts.allocations, 0u) << c.name;
         EXPECT_EQ (counts.deallocations, 0u) << c.name;
         EXPECT_EQ (counts.mutexLocks, 0u) << c.name;
+        EXPECT_EQ (counts.sleeps, 0u) << c.name;
+        EXPECT_EQ (counts.yields, 0u) << c.name;
     }
 }
