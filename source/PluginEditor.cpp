@@ -422,8 +422,8 @@ void VuskCompAudioProcessorEditor::paint (juce::Graphics& g)
 {
     gui::faceplate::paintPanel (g, getWidth(), getHeight(), theme);
 
-    paintRackEar (g, leftEar);
-    paintRackEar (g, rightEar);
+    gui::faceplate::paintRackEar (g, leftEar, theme);
+    gui::faceplate::paintRackEar (g, rightEar, theme);
 
     gui::faceplate::paintHeader (g, headerArea, logo, theme);
 
@@ -431,11 +431,6 @@ void VuskCompAudioProcessorEditor::paint (juce::Graphics& g)
         gui::faceplate::paintSectionBox (g, section.area, section.title, theme);
 
     gui::faceplate::paintFooter (g, footerArea, productName + gui::captions::versionSeparator + productVersion, theme);
-}
-
-void VuskCompAudioProcessorEditor::paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const
-{
-    gui::faceplate::paintRackEar (g, ear, theme);
 }
 
 } // namespace vuskcomp
