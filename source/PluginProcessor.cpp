@@ -49,11 +49,6 @@ VuskCompAudioProcessor::VuskCompAudioProcessor (ParameterSet set)
 {
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout VuskCompAudioProcessor::createLayout()
-{
-    return createParameterSet().layout;
-}
-
 VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;
 
 //==============================================================================

@@ -21,8 +21,6 @@ public:
     VuskCompAudioProcessor();
     ~VuskCompAudioProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-
     //==============================================================================
     const juce::String getName() const override;
     bool acceptsMidi() const override { return false; }
