@@ -169,17 +169,57 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
+/** The state without whatever a foreign document brought along: the root and one child
+    per parameter, holding the value in effect. */
+juce::ValueTree parametersOnly (const juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
+{
+    juce::ValueTree result (state.getType());
+    for (const auto& child : state)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        if (auto* parameter = apvts.getParameter (id); parameter != nullptr && ! result.getChildWithProperty (idProperty, id).isValid())
+        {
+            juce::ValueTree param (paramType);
+            param.setProperty (idProperty, id, nullptr);
+            param.setProperty (valueProperty, valueInEffect (*parameter), nullptr);
+            result.appendChild (param, nullptr);
+        }
+    }
+    return result;
+}
+
+void writeBlob (juce::ValueTree state, std::optional<int> meterMode, juce::MemoryBlock& destData)
+{
+    if (meterMode)
+        state.setProperty (meterModeProperty, *meterMode, nullptr);
+
+    destData.reset();
+    if (const auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+/** True when read would take the blob's text in: it fits the limits and is well-formed. */
+bool isReadable (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() <= 9)
+        return false;
+    const auto* text = static_cast<const char*> (blob.getData()) + 8;
+    const auto length = blob.getSize() - 9;
+    return isWithinLimits (text, length) && common::isWellFormed (text, length);
+}
 } // namespace
 
 void write (juce::AudioProcessorValueTreeState& apvts, std::optional<int> meterMode, juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
     writeValuesInEffect (state, apvts);
-    if (meterMode)
-        state.setProperty (meterModeProperty, *meterMode, nullptr);
+    writeBlob (state, meterMode, destData);
 
-    if (const auto xml = state.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    // What a restore kept of a foreign document can outgrow the limits once written out
+    // (each '<' in an attribute becomes "&lt;"). A blob the next restore refuses would lose
+    // every setting, so such a state is saved as its parameters alone.
+    if (! isReadable (destData))
+        writeBlob (parametersOnly (state, apvts), meterMode, destData);
 }
 
 std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& apvts)

@@ -291,6 +291,36 @@ TEST (State, RealStatesFitTheLimitsWithRoomToSpare)
     EXPECT_EQ (processor.getMeterMode(), 1);
 }
 
+TEST (State, WhatARestoreKeptIsSavedSoThatItRestoresAgain)
+{
+    // Unknown content is kept, but written out it can outgrow the size limit: every '<' in
+    // an attribute is saved as "&lt;". The save must still restore, with every setting.
+    const juce::String start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\">"
+                               "<PARAM id=\"input\" value=\"33.0\"/><PARAM id=\"mix\" value=\"0.5\"/><PARAM id=\"mix\" value=\"0.5\"/>"
+                               "<PARAM id=\"bogus\" note=\"";
+    const juce::String end = "\"/></VUSKCOMP>";
+    const auto xml = start + juce::String::repeatedString ("<", 30000) + end;
+    ASSERT_LT (xml.getNumBytesAsUTF8(), (size_t) 64 * 1024);
+
+    vuskcomp::VuskCompAudioProcessor processor;
+    setPlain (processor, "release", 777.0f);
+    restore (processor, wrap (xml));
+    ASSERT_FLOAT_EQ (rawValue (processor, "input"), 33.0f) << "the document was accepted";
+    const auto saved = save (processor);
+    EXPECT_LT (saved.getSize(), 1024u) << "the unknown child was left out";
+
+    vuskcomp::VuskCompAudioProcessor copy;
+    restore (copy, saved);
+    for (const auto* id : ids)
+        EXPECT_FLOAT_EQ (rawValue (copy, id), rawValue (processor, id)) << id;
+    EXPECT_EQ (copy.getMeterMode(), 1);
+    EXPECT_EQ (save (copy), saved);
+
+    // A state that fits when written out keeps its unknown content.
+    restore (processor, wrap (start + "&lt;&lt;" + end));
+    EXPECT_TRUE (xmlOf (save (processor)).contains ("<PARAM id=\"bogus\" note=\"&lt;&lt;\"/>")) << xmlOf (save (processor));
+}
+
 TEST (State, MeterModeIsValidatedAndSavedAsItWas)
 {
     // Only 0 and 1 are modes; anything else restores as gain reduction (0). A state without
