@@ -169,6 +169,7 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
+
 /** The state without whatever a foreign document brought along: the root and one child
     per parameter, holding the value in effect. */
 juce::ValueTree parametersOnly (const juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
@@ -188,6 +189,7 @@ juce::ValueTree parametersOnly (const juce::ValueTree& state, const juce::AudioP
     return result;
 }
 
+/** The tree, with the meter mode when given, in the host blob's layout. */
 void writeBlob (juce::ValueTree state, std::optional<int> meterMode, juce::MemoryBlock& destData)
 {
     if (meterMode)
