@@ -122,7 +122,10 @@ private:
         if (startsWith ("![CDATA["))
             return skipPast ("]]>");
         if (*pos == '?')
-            return skipPast ("?>");
+            // Inside an element the parser steps back over a processing instruction when
+            // text follows it, and reads the same bytes again forever; only the prolog may
+            // hold one.
+            return depth == 0 && skipPast ("?>");
         if (*pos == '!')
             return false; // a document type, whose entities could expand into elements
 

@@ -18,8 +18,9 @@ inline constexpr int maxDepth = 2;
     JUCE's XML parser recurses once per nested element, so deep text would overflow the
     stack before any other check could look at it. The pass reads the text as that parser
     does and is stricter where the two could disagree: it refuses a document type
-    declaration (whose entities could expand into more elements), and inside a start tag
-    anything but a name and quoted attributes. What it accepts, the parser cannot nest
+    declaration (whose entities could expand into more elements), a processing instruction
+    inside an element (where the parser can loop forever), and inside a start tag anything
+    but a name and quoted attributes. What it accepts, the parser cannot nest
     deeper than the pass counted. */
 bool isWithinLimits (const char* text, std::size_t numBytes) noexcept;
 } // namespace vuskcomp::state
