@@ -66,7 +66,7 @@ phase_asan() {
         cp "$root/tests/fuzz/corpus/$corpus"/* "$work/"
         echo "Fuzzing $target for ${fuzz_seconds}s"
         if ! (cd "$work" && "$dir/tests/fuzz/vuskcomp_fuzz_$target" -max_total_time="$fuzz_seconds" \
-                -rss_limit_mb=4096 -max_len=1100000 -print_final_stats=1 "$work") > "$log" 2>&1; then
+                -timeout=10 -rss_limit_mb=4096 -max_len=1100000 -print_final_stats=1 "$work") > "$log" 2>&1; then
             cat "$log"
             echo "fuzzing $target found a fault; the input is in $work"
             return 1
