@@ -148,6 +148,12 @@ std::optional<int> takeMeterMode (juce::ValueTree& tree)
     return mode >= 0 && mode < meterModeCount ? mode : 0;
 }
 
+/** The checks a state's text must pass before JUCE's parser may see it. */
+bool isAcceptableText (const char* text, std::size_t length)
+{
+    return isWithinLimits (text, length) && common::isWellFormed (text, length);
+}
+
 /** Reads the XML of a state blob (the layout of AudioProcessor::copyXmlToBinary). Unlike
     JUCE's reader it refuses text that is not well-formed UTF-8, on which JUCE's XML parser
     can read past the end, and text too long or too deeply nested for that parser, which
@@ -164,7 +170,7 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
-    if (! isWithinLimits (text, (std::size_t) length) || ! common::isWellFormed (text, (std::size_t) length))
+    if (! isAcceptableText (text, (std::size_t) length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
@@ -205,9 +211,7 @@ bool isReadable (const juce::MemoryBlock& blob)
 {
     if (blob.getSize() <= 9)
         return false;
-    const auto* text = static_cast<const char*> (blob.getData()) + 8;
-    const auto length = blob.getSize() - 9;
-    return isWithinLimits (text, length) && common::isWellFormed (text, length);
+    return isAcceptableText (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
 }
 } // namespace
 
