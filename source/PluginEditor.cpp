@@ -46,17 +46,11 @@ VuskCompAudioProcessorEditor::VuskCompAudioProcessorEditor (VuskCompAudioProcess
 {
     setLookAndFeel (&lookAndFeel);
 
-    setUpKnob (inputKnob, ID::input, gui::captions::input.caption, true);
-    setUpKnob (outputKnob, ID::output, gui::captions::output.caption, true);
-    setUpKnob (attackKnob, ID::attack, gui::captions::attack.caption, false);
-    setUpKnob (releaseKnob, ID::release, gui::captions::release.caption, false);
-    setUpKnob (mixKnob, ID::mix, gui::captions::mix.caption, false);
-
-    inputKnob.slider.setTooltip (gui::captions::input.tooltip);
-    outputKnob.slider.setTooltip (gui::captions::output.tooltip);
-    attackKnob.slider.setTooltip (gui::captions::attack.tooltip);
-    releaseKnob.slider.setTooltip (gui::captions::release.tooltip);
-    mixKnob.slider.setTooltip (gui::captions::mix.tooltip);
+    setUpKnob (inputKnob, ID::input, gui::captions::input, true);
+    setUpKnob (outputKnob, ID::output, gui::captions::output, true);
+    setUpKnob (attackKnob, ID::attack, gui::captions::attack, false);
+    setUpKnob (releaseKnob, ID::release, gui::captions::release, false);
+    setUpKnob (mixKnob, ID::mix, gui::captions::mix, false);
 
     setUpRatioButtons();
     setUpSwitches();
@@ -83,9 +77,10 @@ VuskCompAudioProcessorEditor::~VuskCompAudioProcessorEditor()
 }
 
 //==============================================================================
-void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& paramID, const juce::String& labelText, bool large)
+void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& paramID, const gui::captions::ControlText& text, bool large)
 {
     auto& slider = knob.slider;
+    slider.setTooltip (text.tooltip);
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, layout::knob::valueBoxWidth, layout::knob::valueBoxHeight);
     slider.setColour (juce::Slider::textBoxTextColourId, theme.textDim);
@@ -98,7 +93,7 @@ void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& pa
     slider.sendLookAndFeelChange();
 
     auto& label = knob.label;
-    label.setText (labelText, juce::dontSendNotification);
+    label.setText (text.caption, juce::dontSendNotification);
     label.setFont (gui::silkscreen (large ? layout::knob::largeCaptionFontHeight : layout::knob::smallCaptionFontHeight));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, theme.text);

@@ -66,7 +66,7 @@ public:
     };
 
 private:
-    void setUpKnob (Knob& knob, const juce::String& paramID, const juce::String& labelText, bool large);
+    void setUpKnob (Knob& knob, const juce::String& paramID, const gui::captions::ControlText& text, bool large);
     /** Chooses the meter mode: the processor keeps it, the meter shows it. */
     void setMeterMode (gui::VuMeter::Mode mode);
     /** Shows a mode on the meter and its buttons, and restarts the reading. */
