@@ -8,7 +8,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
   libxcursor-dev libxcomposite-dev libxrender-dev libfreetype-dev libfontconfig1-dev
   libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
-  libflac-dev libvorbis-dev libogg-dev
+  libflac-dev libvorbis-dev libogg-dev libsndfile1-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsleef-dev
   xvfb xauth fonts-dejavu-core
