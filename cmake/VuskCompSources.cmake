@@ -4,7 +4,7 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp"
     "${PROJECT_SOURCE_DIR}/source/HalfBandDesign.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
-    "${PROJECT_SOURCE_DIR}/source/state/StateText.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/StateXml.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/Faceplate.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
