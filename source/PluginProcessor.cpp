@@ -119,13 +119,16 @@ float VuskCompAudioProcessor::wetProportion() const noexcept
     return Parameters::isOn (parameters.active) ? Parameters::plainValue (parameters.mix) : 0.0f;
 }
 
-void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The plug-in takes no MIDI and makes none: what came in must not go out.
+    midi.clear();
     process (buffer, false);
 }
 
-void VuskCompAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VuskCompAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    midi.clear();
     // The host's bypass sounds like IN off: the dry signal, delayed by the latency that the
     // host compensates, faded over the mixer's ramp. The compressor keeps running, so that
     // leaving the bypass fades into a wet path that is already up to date.
