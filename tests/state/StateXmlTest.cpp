@@ -36,7 +36,8 @@ TEST (StateXml, ReadsWhatValueTreeFromXmlWouldBuild)
     const auto encoded = juce::MemoryBlock ("\x01\x02\x03", 3).toBase64Encoding().toStdString();
     const std::string text = header + "<?pi <x>?><VUSKCOMP meterMode=\"1\"><!-- <x><x> --><![CDATA[<y>]]>"
                                       "<PARAM id=\"input\" value=\"28.0\"/>text<PARAM id=\"q\" value=\"&amp;&#233;&#xe9;&lt;\"></PARAM>"
-                                      "<EXTRA base64:blob=\"" + encoded + "\" base64:odd=\"not base64!\"><X/></EXTRA></VUSKCOMP>";
+                                      "<EXTRA base64:blob=\"" +
+                             encoded + "\" base64:odd=\"not base64!\"><X/></EXTRA></VUSKCOMP>";
     const auto tree = parse (text);
     ASSERT_TRUE (tree.isValid());
 
