@@ -5,6 +5,7 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/HalfBandDesign.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateXml.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/FactoryPresets.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/Faceplate.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
@@ -21,6 +22,7 @@ set(VUSKCOMP_STANDALONE_SOURCES
     "${PROJECT_SOURCE_DIR}/source/standalone/StandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/FixedSizeWindow.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/QuitSignals.cpp"
+    "${PROJECT_SOURCE_DIR}/source/standalone/OptionsMenu.cpp"
 )
 if(UNIX AND NOT APPLE)
     list(APPEND VUSKCOMP_STANDALONE_SOURCES "${PROJECT_SOURCE_DIR}/source/standalone/X11SizeHints.cpp")

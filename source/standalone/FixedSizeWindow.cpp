@@ -1,5 +1,7 @@
 #include "FixedSizeWindow.h"
 
+#include "OptionsMenu.h"
+
 #if JUCE_LINUX || JUCE_BSD
     #include "X11SizeHints.h"
 #endif
@@ -17,6 +19,15 @@ constexpr int settleMs = 50;
 FixedSizeWindow::~FixedSizeWindow()
 {
     stopTimer();
+}
+
+void FixedSizeWindow::buttonClicked (juce::Button* button)
+{
+    makeOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
+                                     [safeThis = SafePointer<FixedSizeWindow> (this)] (int result) {
+                                         if (safeThis != nullptr && result != 0)
+                                             handleOptionsMenuResult (result, *safeThis);
+                                     });
 }
 
 juce::Rectangle<int> FixedSizeWindow::getSizeForContent() const
