@@ -63,7 +63,7 @@ const juce::StringArray& ratioNames()
 ParameterSet createParameterSet()
 {
     using Float = juce::AudioParameterFloat;
-    const auto& voicing = dsp::rivov;
+    const auto& voicing = rivov;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     // The order of the calls is the host's parameter order.

@@ -250,7 +250,7 @@ void VuskCompAudioProcessorEditor::showUpdateResult (const update::UpdateChecker
     }
     else if (result.updateAvailable)
     {
-        statusLink.setStatus (gui::captions::updateAvailable + result.version, gui::colour::blood);
+        statusLink.setStatus (gui::captions::updateAvailable + result.version, vuskcolour::blood);
         statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String (gui::captions::updateAvailableTooltip));
     }
     else

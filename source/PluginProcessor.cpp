@@ -102,9 +102,9 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     compressor.prepare (2.0 * sampleRate);
 }
 
-dsp::Params VuskCompAudioProcessor::compressorParams() const noexcept
+Params VuskCompAudioProcessor::compressorParams() const noexcept
 {
-    dsp::Params params;
+    Params params;
     params.inputDb = Parameters::plainValue (parameters.input);
     params.outputDb = Parameters::plainValue (parameters.output);
     params.attackUs = Parameters::plainValue (parameters.attack);

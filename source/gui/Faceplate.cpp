@@ -29,14 +29,14 @@ constexpr float sectionTitleAlpha = 0.95f;
 
 void paintMountingPoint (juce::Graphics& g, float cx, float cy)
 {
-    g.setColour (colour::panel::earSlot);
+    g.setColour (vuskcolour::panel::earSlot);
     g.fillRoundedRectangle (cx - slotHalfWidth, cy - slotHalfHeight, 2.0f * slotHalfWidth, 2.0f * slotHalfHeight, slotCornerRadius);
 
-    g.setGradientFill (juce::ColourGradient (colour::chrome, cx - screwRadius, cy - screwRadius,
-                                             colour::panel::screwShade, cx + screwRadius, cy + screwRadius, false));
+    g.setGradientFill (juce::ColourGradient (vuskcolour::chrome, cx - screwRadius, cy - screwRadius,
+                                             vuskcolour::panel::screwShade, cx + screwRadius, cy + screwRadius, false));
     g.fillEllipse (cx - screwRadius, cy - screwRadius, 2.0f * screwRadius, 2.0f * screwRadius);
 
-    g.setColour (colour::panel::screwSlot);
+    g.setColour (vuskcolour::panel::screwSlot);
     g.drawLine (cx - screwSlotHalfLength, cy, cx + screwSlotHalfLength, cy, screwSlotThickness);
 }
 
@@ -52,7 +52,7 @@ int paintLogo (juce::Graphics& g, juce::Rectangle<int> content, const juce::Imag
     }
 
     const auto width = juce::jmin (content.getWidth(), layout::header::fallbackLogoWidth);
-    g.setColour (colour::blood);
+    g.setColour (vuskcolour::blood);
     g.setFont (silkscreen (layout::header::fallbackLogoFontHeight));
     g.drawText ("VUSK", content.withWidth (width), juce::Justification::centredLeft, true);
     return width;
@@ -91,7 +91,7 @@ void paintPanel (juce::Graphics& g, int width, int height, const Theme& theme)
     {
         const auto isLight = grain.nextBool();
         const auto strength = grain.nextFloat();
-        g.setColour ((isLight ? colour::light : colour::shadow).withAlpha (grainAlpha + grainAlpha * strength));
+        g.setColour ((isLight ? vuskcolour::light : vuskcolour::shadow).withAlpha (grainAlpha + grainAlpha * strength));
         g.fillRect (0, y, width, 1);
     }
 }
@@ -109,7 +109,7 @@ void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear, const Theme& the
     // The shadow falls on the side that faces the panel.
     const auto edgeWidth = juce::jmin (earEdgeWidth, r.getWidth());
     const auto edgeX = ear.getX() == 0 ? r.getRight() - edgeWidth : r.getX();
-    g.setColour (colour::shadow.withAlpha (earEdgeAlpha));
+    g.setColour (vuskcolour::shadow.withAlpha (earEdgeAlpha));
     g.fillRect (juce::Rectangle<float> (edgeX, r.getY(), edgeWidth, r.getHeight()));
 }
 
@@ -117,7 +117,7 @@ void paintHeader (juce::Graphics& g, juce::Rectangle<int> header, const juce::Im
 {
     using namespace layout::header;
 
-    g.setColour (colour::blood);
+    g.setColour (vuskcolour::blood);
     g.fillRect (header.getX(), header.getBottom() - stripeHeight, header.getWidth(), stripeHeight);
 
     const juce::Rectangle<int> content (header.getX() + contentLeft,
@@ -147,7 +147,7 @@ void paintSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::S
 
     const auto titleFont = silkscreen (titleFontHeight);
     const auto titleWidth = (int) std::ceil (juce::GlyphArrangement::getStringBounds (titleFont, title).getWidth());
-    g.setColour (colour::blood.withAlpha (sectionTitleAlpha));
+    g.setColour (vuskcolour::blood.withAlpha (sectionTitleAlpha));
     g.setFont (titleFont);
     g.drawText (title, juce::Rectangle<int> (box.getX() + titleLeft, box.getY() + titleTop, titleWidth + titlePadding, titleHeight),
                 juce::Justification::centredLeft, true);

@@ -11,8 +11,8 @@
 namespace
 {
 
-using vuskcomp::dsp::Compressor;
-using vuskcomp::dsp::Params;
+using vuskcomp::Compressor;
+using vuskcomp::Params;
 
 constexpr double sampleRate = 88200.0; // twice a 44.1 kHz host
 constexpr int stretchSize = 1024;      // 512 host samples, oversampled
@@ -126,11 +126,11 @@ TEST (CompressorCoefficients, DcBlockerStaysStableAtAnyRate)
 TEST (CompressorVoicing, NameAndParameterDefaults)
 {
     // The parameter layout takes its defaults from here; nothing else would notice a slip.
-    EXPECT_STREQ (vuskcomp::dsp::rivov.name, "DEVAZ");
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultInputDb, 28.0f);
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultOutputDb, 0.0f);
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultAttackUs, 450.0f);
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultReleaseMs, 450.0f);
+    EXPECT_STREQ (vuskcomp::rivov.name, "DEVAZ");
+    EXPECT_EQ (vuskcomp::rivov.defaultInputDb, 28.0f);
+    EXPECT_EQ (vuskcomp::rivov.defaultOutputDb, 0.0f);
+    EXPECT_EQ (vuskcomp::rivov.defaultAttackUs, 450.0f);
+    EXPECT_EQ (vuskcomp::rivov.defaultReleaseMs, 450.0f);
 }
 
 TEST (CompressorModes, RatioIndexSelectsConstantsAndOnlyFourIsAll)

@@ -50,7 +50,7 @@ TEST (FaceplateTest, EveryPartPaintsOnlyInsideItsRectangle)
 {
     const vuskcomp::gui::Theme theme;
     juce::Image logo (juce::Image::ARGB, 64, 64, true);
-    logo.clear (logo.getBounds(), vuskcomp::gui::colour::blood);
+    logo.clear (logo.getBounds(), vuskcolour::blood);
 
     for (const auto& part : parts (theme, logo))
     {

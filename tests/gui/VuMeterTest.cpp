@@ -148,7 +148,7 @@ TEST_F (VuMeterFixture, FaceScaleAndRedZoneColours)
 
     // The red zone: radius rS + 2, 5 px wide, between the 0 and +3 marks.
     const auto redZone = pixelAt (pivot, scaleRadius + 2.0f, vuskcomp::gui::VuMeter::needleAngle (1.5f));
-    EXPECT_TRUE (coloursMatch (image.getPixelAt (redZone.x, redZone.y), vuskcomp::gui::colour::blood, 20));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (redZone.x, redZone.y), vuskcolour::blood, 20));
 
     // The black scale arc, left of 0, is thin: sampled across its width it gets dark.
     const auto angle = vuskcomp::gui::VuMeter::needleAngle (-15.0f);

@@ -80,9 +80,9 @@ TEST (Parameters, DefaultsAndTheirTexts)
 
 TEST (Parameters, CompressorSettingsDefaultToTheParametersDefaults)
 {
-    // Tests, benchmarks and tools that start from vuskcomp::dsp::Params{} get what a fresh instance runs.
+    // Tests, benchmarks and tools that start from vuskcomp::Params{} get what a fresh instance runs.
     vuskcomp::VuskCompAudioProcessor processor;
-    const vuskcomp::dsp::Params defaults;
+    const vuskcomp::Params defaults;
 
     EXPECT_FLOAT_EQ (defaults.inputDb, rawValue (processor, vuskcomp::ID::input));
     EXPECT_FLOAT_EQ (defaults.outputDb, rawValue (processor, vuskcomp::ID::output));
