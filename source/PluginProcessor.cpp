@@ -38,15 +38,18 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 } // namespace
 
 //==============================================================================
-VuskCompAudioProcessor::VuskCompAudioProcessor() : VuskCompAudioProcessor (createParameterSet()) {}
-
-VuskCompAudioProcessor::VuskCompAudioProcessor (ParameterSet set)
+VuskCompAudioProcessor::VuskCompAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, treeType, std::move (set.layout)),
-      parameters (set.parameters)
+      apvts (*this, nullptr, treeType, createLayout()),
+      parameters (Parameters::in (apvts))
 {
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VuskCompAudioProcessor::createLayout()
+{
+    return createParameterLayout();
 }
 
 VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;

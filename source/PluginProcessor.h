@@ -21,6 +21,9 @@ public:
     VuskCompAudioProcessor();
     ~VuskCompAudioProcessor() override;
 
+    /** The parameters the host sees, in host order; the parameter tree is built from it. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
     //==============================================================================
     const juce::String getName() const override;
     bool acceptsMidi() const override { return false; }
@@ -66,8 +69,6 @@ public:
     void setMeterMode (int mode) noexcept;
 
 private:
-    explicit VuskCompAudioProcessor (ParameterSet);
-
     /** The settings for the compressor and the mixer, as read on the audio thread. */
     Params compressorParams() const noexcept;
     float wetProportion() const noexcept;
