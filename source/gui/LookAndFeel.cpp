@@ -177,11 +177,6 @@ void drawButtonCaption (juce::Graphics& g, const juce::ToggleButton& button, flo
 } // namespace
 
 //==============================================================================
-juce::Font silkscreen (float height)
-{
-    return juce::Font (juce::FontOptions (height, juce::Font::bold));
-}
-
 VuskCompLookAndFeel::VuskCompLookAndFeel()
 {
     const auto highlight = vuskcolour::blood.withAlpha ((juce::uint8) 0x66);

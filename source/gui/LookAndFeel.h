@@ -21,9 +21,6 @@ struct Theme
     juce::Colour buttonBottom { vuskcolour::pushButton::faceBottom };
 };
 
-/** The bold caption font of the faceplate. */
-juce::Font silkscreen (float height);
-
 /** Draws the editor's knobs and push-buttons as dark hardware with chrome and red lamps. */
 class VuskCompLookAndFeel final : public juce::LookAndFeel_V4
 {

@@ -120,6 +120,7 @@ TEST_F (EditorTest, NewInstanceOpensAtTheDefaults)
 
     EXPECT_EQ (Access::powerLabel (*editor).getText(), "IN");
     EXPECT_FLOAT_EQ (Access::powerLabel (*editor).getFont().getHeight(), 9.5f);
+    EXPECT_TRUE (Access::powerLabel (*editor).getFont().isBold());
 
     auto& ratio = Access::ratioButtons (*editor);
     ASSERT_EQ (ratio.size(), 5);

@@ -115,7 +115,7 @@ TEST (LookAndFeelTest, LabelsDrawPlainAtTheirFontHeightWhileCaptionsAreBold)
 
     for (const auto height : { 9.5f, 12.0f })
     {
-        label.setFont (vuskcomp::gui::silkscreen (height));
+        label.setFont (juce::Font (juce::FontOptions (height, juce::Font::bold))); // as the editor's captions
         ASSERT_TRUE (label.getFont().isBold());
 
         const auto font = lookAndFeel.getLabelFont (label);
@@ -127,9 +127,6 @@ TEST (LookAndFeelTest, LabelsDrawPlainAtTheirFontHeightWhileCaptionsAreBold)
     const auto popup = lookAndFeel.getSliderPopupFont (slider);
     EXPECT_FLOAT_EQ (popup.getHeight(), 13.0f);
     EXPECT_FALSE (popup.isBold());
-
-    EXPECT_TRUE (vuskcomp::gui::silkscreen (25.0f).isBold());
-    EXPECT_FLOAT_EQ (vuskcomp::gui::silkscreen (25.0f).getHeight(), 25.0f);
 }
 
 //==============================================================================
