@@ -3,9 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
+
+#include <dlfcn.h>
+#include <netdb.h>
+
+namespace
+{
+/** A host name whose lookup never gets an answer, like one sent to a name server that is
+    gone: the stand-in below holds it for 5 s. */
+constexpr const char* stalledHostName = "stalled-lookup.vusk.test";
+std::atomic<int> stalledLookups { 0 };
+} // namespace
+
+// Stands in for the C library's name lookup in this test program (the transport calls it from
+// its resolver thread); every other name goes to the real one.
+extern "C" int getaddrinfo (const char* node, const char* service, const addrinfo* hints, addrinfo** result) noexcept
+{
+    if (node != nullptr && std::strcmp (node, stalledHostName) == 0)
+    {
+        ++stalledLookups;
+        std::this_thread::sleep_for (std::chrono::seconds (5));
+        return EAI_AGAIN;
+    }
+
+    using Lookup = int (*) (const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<Lookup> (::dlsym (RTLD_NEXT, "getaddrinfo"));
+    return real (node, service, hints, result);
+}
 
 namespace juce::detail
 {
@@ -90,8 +120,8 @@ protected:
     static void SetUpTestSuite()
     {
         // A proxy configured on the machine must not see requests meant for our own server.
-        ::setenv ("no_proxy", "127.0.0.1", 1);
-        ::setenv ("NO_PROXY", "127.0.0.1", 1);
+        ::setenv ("no_proxy", (juce::String ("127.0.0.1,") + stalledHostName).toRawUTF8(), 1);
+        ::setenv ("NO_PROXY", (juce::String ("127.0.0.1,") + stalledHostName).toRawUTF8(), 1);
     }
 };
 } // namespace
@@ -480,4 +510,26 @@ TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerMidTransferIsPromptAndDelivers
         pumpFor (200);
         EXPECT_EQ (delivery->count, 0);
     }
+}
+
+TEST_F (UpdateCheckerNetwork, ClosingWhileTheNameLookupHangsIsPrompt)
+{
+    // The editor's close waits for the checker: a name server that never answers must not
+    // hold it. The lookup's own thread is left to end by itself.
+    auto checker = std::make_unique<vuskcomp::update::UpdateChecker>();
+    const auto delivery = listenTo (*checker);
+    checker->setVersionFileUrl (juce::URL (juce::String ("https://") + stalledHostName + "/plugins/versioni/vusk-comp-rivov.json"));
+    checker->currentVersion = "1.0.0";
+    checker->startThread (juce::Thread::Priority::background);
+
+    ASSERT_TRUE (pumpUntil ([] { return stalledLookups.load() > 0; }, 5000));
+
+    const auto start = Clock::now();
+    checker.reset();
+    const auto closingMs = millisecondsSince (start);
+    RecordProperty ("closingMsStalledLookup", (int) closingMs);
+    EXPECT_LT (closingMs, 100);
+
+    pumpFor (200);
+    EXPECT_EQ (delivery->count, 0);
 }
