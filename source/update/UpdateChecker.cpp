@@ -85,7 +85,7 @@ juce::String UpdateChecker::downloadPageUrl()
 }
 
 UpdateChecker::UpdateChecker()
-    : juce::Thread (juce::String (juce::CharPointer_UTF8 (JucePlugin_Name)) + " update check")
+    : juce::Thread (threadName)
 {
     addListener (this);
 }

@@ -33,6 +33,9 @@ public:
     /** One host for both addresses, so they can never point at different servers. */
     static constexpr const char* serverHost = "updates.vusk-audio.example";
 
+    /** What debuggers and profilers show for the check's thread. */
+    static constexpr const char* threadName = "VUSK ZARA update check";
+
     static juce::String defaultVersionFileUrl();
     static juce::String downloadPageUrl();
 

@@ -214,6 +214,12 @@ TEST (UpdateCheckerUrls, OnlyPlainHttpsAddressesOnTheUpdateServerAreSafe)
     EXPECT_FALSE (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0xe9)));
 }
 
+TEST (UpdateCheckerThread, IsNamedForDebuggersAndProfilers)
+{
+    vuskcomp::update::UpdateChecker checker;
+    EXPECT_EQ (checker.getThreadName(), "VUSK ZARA update check");
+}
+
 TEST (UpdateCheckerUrls, DefaultsShareOneHttpsHost)
 {
     const juce::URL versionFile (vuskcomp::update::UpdateChecker::defaultVersionFileUrl());
