@@ -44,8 +44,9 @@ public:
     static constexpr int maxBodyBytes = 8 * 1024;
     static constexpr int maxNestingDepth = 8;
 
-    /** What a result may carry for display: longer texts are cut, ending in "...". */
-    static constexpr int maxVersionChars = 24;
+    /** What a result may carry for display: longer texts are cut, ending in "...". No real
+        version comes near the version's bound; it only keeps a hostile one off the screen. */
+    static constexpr int maxVersionChars = 64;
     static constexpr int maxNotesChars = 500;
 
     static constexpr int connectionTimeoutMs = 4000;

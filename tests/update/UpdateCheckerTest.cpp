@@ -296,9 +296,34 @@ TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
     }
 }
 
+TEST (UpdateCheckerResponse, VersionTextIsShownAsSent)
+{
+    using vuskcomp::update::UpdateChecker;
+    const auto sixtyFour = juce::String ("1.1.0-") + juce::String::repeatedString ("x", UpdateChecker::maxVersionChars - 6);
+
+    const struct
+    {
+        juce::String sent;
+        juce::String shown;
+    } cases[] = {
+        { "1.1.0", "1.1.0" },
+        { "V1.0.1", "V1.0.1" },
+        { "1.1.0-beta.2+build.20261217.a1b2c3d", "1.1.0-beta.2+build.20261217.a1b2c3d" },
+        { "2.0.0 (Linux, x86-64, build 4711)", "2.0.0 (Linux, x86-64, build 4711)" },
+        { sixtyFour, sixtyFour },
+        { sixtyFour + "y", sixtyFour.substring (0, UpdateChecker::maxVersionChars - 3) + "..." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto body = (R"({"version":")" + c.sent + R"("})").toStdString();
+        EXPECT_EQ (UpdateChecker::parseResponseBytes (body.data(), body.size(), "1.0.0").version, c.shown) << c.sent;
+    }
+}
+
 TEST (UpdateCheckerResponse, LongTextsAreCutBeforeTheyAreShown)
 {
-    const auto longVersion = juce::String ("1.") + juce::String::repeatedString ("0.", 20) + "1";
+    const auto longVersion = juce::String ("1.") + juce::String::repeatedString ("0.", 40) + "1";
     const auto longNotes = juce::String::repeatedString ("Nuovo. ", 200);
     const auto body = (R"({"version":")" + longVersion + R"(","notes":")" + longNotes + R"("})").toStdString();
 
