@@ -214,6 +214,45 @@ TEST (UpdateCheckerUrls, OnlyPlainHttpsAddressesOnTheUpdateServerAreSafe)
     EXPECT_FALSE (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0xe9)));
 }
 
+TEST (UpdateCheckerUrls, RedirectsStayOnTheVersionFilesOrigin)
+{
+    using vuskcomp::update::UpdateChecker;
+    const juce::URL versionFile (UpdateChecker::defaultVersionFileUrl());
+    const juce::String origin = "https://updates.vusk-audio.example";
+
+    const struct
+    {
+        const char* what;
+        juce::String location;
+        juce::String target; // empty: not followed
+    } cases[] = {
+        { "absolute path", "/plugins/versioni/v2/vusk-comp-rivov.json", origin + "/plugins/versioni/v2/vusk-comp-rivov.json" },
+        { "same origin, with a query", origin + "/v?a=1&b=%20", origin + "/v?a=1&b=%20" },
+        { "surrounding space", "  /v  ", origin + "/v" },
+        { "plain http on the same host", "http://updates.vusk-audio.example/v", {} },
+        { "another host", "https://mirror.example.org/v", {} },
+        { "a longer host name", origin + ".example.org/v", {} },
+        { "user information", origin + "@example.org/v", {} },
+        { "a port", origin + ":8443/v", {} },
+        { "scheme-relative", "//example.org/v", {} },
+        { "relative path", "v2/vusk-comp-rivov.json", {} },
+        { "origin without a path", origin, {} },
+        { "no location", {}, {} },
+        { "a space", "/a b", {} },
+        { "a fragment", "/v#top", {} },
+        { "a header in the path", "/v\r\nSet-Cookie: a=b", {} },
+        { "two locations joined", "/a,/b", {} },
+        { "file scheme", "file:///etc/passwd", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateChecker::redirectTarget (versionFile, c.location), c.target) << c.what;
+
+    // A redirect never leaves the origin of where the check started, whatever that is.
+    EXPECT_EQ (UpdateChecker::redirectTarget (juce::URL ("http://127.0.0.1:8080/f.json"), "/g.json"), "http://127.0.0.1:8080/g.json");
+    EXPECT_EQ (UpdateChecker::redirectTarget (juce::URL ("http://127.0.0.1:8080/f.json"), "http://127.0.0.1:8081/g.json"), "");
+}
+
 TEST (UpdateCheckerThread, IsNamedForDebuggersAndProfilers)
 {
     vuskcomp::update::UpdateChecker checker;
@@ -474,7 +513,7 @@ TEST_F (UpdateCheckerNetwork, AnythingButA200Fails)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.status);
-        LocalHttpServer server (LocalHttpServer::Mode::answer, newer, "application/json", { c.status, c.extraLines });
+        LocalHttpServer server (LocalHttpServer::Mode::answer, newer, "application/json", { c.status, c.extraLines, {} });
         const auto delivery = checkAgainst (server);
 
         ASSERT_EQ (delivery.count, 1);
@@ -484,6 +523,47 @@ TEST_F (UpdateCheckerNetwork, AnythingButA200Fails)
     }
 
     EXPECT_EQ (elsewhere.getNumRequests(), 0); // no redirect was followed
+}
+
+TEST_F (UpdateCheckerNetwork, FollowsUpToFiveRedirectsWithinItsOrigin)
+{
+    LocalHttpServer elsewhere (LocalHttpServer::Mode::answer, R"({"version":"9.9.9"})");
+    const auto path = juce::String ("/plugins/versioni/vusk-comp-rivov.json");
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray redirects;
+        bool failed;
+        int requests;
+    } cases[] = {
+        { "one, to a path", { "/moved.json" }, false, 2 },
+        { "five, paths and full addresses", { "/1.json", "{origin}/2.json", "/3.json?a=b", "{origin}/4.json", "/5.json" }, false, 6 },
+        { "six", { "/1.json", "/2.json", "/3.json", "/4.json", "/5.json", "/6.json" }, true, 6 },
+        { "to another server", { elsewhere.getUrl().toString (false) }, true, 1 },
+        { "to another server after one within", { "/1.json", elsewhere.getUrl().toString (false) }, true, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LocalHttpServer server (LocalHttpServer::Mode::answer, R"({"version":"1.1.0"})", "application/json", { {}, {}, c.redirects });
+        const auto delivery = checkAgainst (server);
+
+        ASSERT_EQ (delivery.count, 1);
+        EXPECT_EQ (delivery.result.failed, c.failed);
+        EXPECT_EQ (delivery.result.updateAvailable, ! c.failed);
+
+        // Each hop asks for the address it was sent to.
+        const auto lines = server.getRequestLines();
+        ASSERT_EQ (lines.size(), c.requests) << lines.joinIntoString (" | ");
+        EXPECT_EQ (lines[0], "GET " + path + " HTTP/1.1");
+
+        for (int i = 1; i < lines.size(); ++i)
+            EXPECT_EQ (lines[i], "GET " + c.redirects[i - 1].replace ("{origin}", "") + " HTTP/1.1");
+    }
+
+    EXPECT_EQ (elsewhere.getNumRequests(), 0);
 }
 
 TEST_F (UpdateCheckerNetwork, ATricklingAnswerFailsAtTheDeadline)
