@@ -315,6 +315,23 @@ TEST (CompressorBallistics, AttackSolvesTheFeedbackEquationWithinTheSample)
     EXPECT_NEAR (c.getGainDb(), release * g, 1e-12);
 }
 
+TEST (CompressorSteadyState, FullProgramMemoryLowersTheThresholdTo19Point2)
+{
+    // +2 dBFS keeps the reduction past 12 dB, so the memory fills; the settled gain then
+    // balances the compression law at the lowered threshold, and at no other.
+    auto c = preparedCompressor();
+    auto loud = constant (dbToGain (2.0), seconds (6.0));
+    processInStretches (c, loud);
+    ASSERT_GT (c.getProgram(), 0.9999);
+
+    const double levelDb = gainToDb (dbToGain (2.0) + 1e-6);
+    const double g = c.getGainDb();
+    const auto residualAt = [&] (double thresholdDb) { return g + compressionAmountDb (levelDb + g - thresholdDb); };
+
+    EXPECT_NEAR (residualAt (-19.2), 0.0, 0.005);
+    EXPECT_GT (std::abs (residualAt (-18.0)), 1.0);
+}
+
 TEST (CompressorBallistics, ReleaseCoefficientFollowsProgramEvery32Samples)
 {
     struct Case

@@ -5,6 +5,8 @@
 #include "gui/Faceplate.h"
 #include "gui/Palette.h"
 
+#include <BinaryData.h>
+
 #include <functional>
 #include <vector>
 
@@ -73,3 +75,26 @@ TEST (FaceplateTest, EveryPartPaintsOnlyInsideItsRectangle)
     }
 }
 } // namespace
+
+TEST (FaceplateTest, EmbeddedLogoIsFoundByItsExactNameOnly)
+{
+    int size = -1;
+    EXPECT_EQ (BinaryData::getNamedResource ("VUSK_LOGO_RED_png", size), BinaryData::VUSK_LOGO_RED_png);
+    EXPECT_EQ (size, BinaryData::VUSK_LOGO_RED_pngSize);
+    EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename ("VUSK_LOGO_RED_png"), "VUSK_LOGO_RED.png");
+
+    const char* const otherNames[] = { "VUSK_LOGO_RED.png", "vusk_logo_red_png", "VUSK_LOGO_RED_pn", "", nullptr };
+
+    for (const auto* name : otherNames)
+    {
+        SCOPED_TRACE (name != nullptr ? name : "(null)");
+        size = 123;
+        EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr);
+        EXPECT_EQ (size, 0);
+
+        if (name != nullptr)
+        {
+            EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (name), nullptr);
+        }
+    }
+}
