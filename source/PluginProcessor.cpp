@@ -38,15 +38,18 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 } // namespace
 
 //==============================================================================
-VuskCompAudioProcessor::VuskCompAudioProcessor() : VuskCompAudioProcessor (createParameterSet()) {}
-
-VuskCompAudioProcessor::VuskCompAudioProcessor (ParameterSet set)
+VuskCompAudioProcessor::VuskCompAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, treeType, std::move (set.layout)),
-      parameters (set.parameters)
+      apvts (*this, nullptr, treeType, createLayout()),
+      parameters (Parameters::in (apvts))
 {
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VuskCompAudioProcessor::createLayout()
+{
+    return createParameterLayout();
 }
 
 VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;
@@ -102,9 +105,9 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     compressor.prepare (2.0 * sampleRate);
 }
 
-dsp::Params VuskCompAudioProcessor::compressorParams() const noexcept
+Params VuskCompAudioProcessor::compressorParams() const noexcept
 {
-    dsp::Params params;
+    Params params;
     params.inputDb = Parameters::plainValue (parameters.input);
     params.outputDb = Parameters::plainValue (parameters.output);
     params.attackUs = Parameters::plainValue (parameters.attack);
