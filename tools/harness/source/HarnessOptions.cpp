@@ -9,7 +9,7 @@ juce::String HarnessOptions::usage()
 {
     juce::String text;
     text << "usage: vuskcomp-harness --format VST3|LV2 --plugin BUNDLE [--check NAME]...\n"
-         << "                        [--realtime-accepted FILE | --strict-realtime]\n"
+         << "                        [--realtime-accepted FILE | --strict-realtime] [--presets DIR]\n"
          << "       vuskcomp-harness --list\n\n"
          << "Loads the plug-in bundle through JUCE's plug-in hosting and runs host-side checks,\n"
          << "one result line per check. Exit code 0 only when every check passes.\n\nChecks:\n";
@@ -66,6 +66,10 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
         else if (arg == "--realtime-accepted" && hasValue)
         {
             options.realtimeAccepted = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        }
+        else if (arg == "--presets" && hasValue)
+        {
+            options.presets = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         }
         else if (arg == "--strict-realtime")
         {

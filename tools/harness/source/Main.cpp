@@ -25,7 +25,7 @@ void print (const juce::String& line) { std::cout << line << std::endl; }
 Outcome runCheck (const CheckInfo& check, PluginHost& host, const HarnessOptions& options)
 {
     Outcome outcome;
-    CheckContext context { host, outcome, options.realtimeAccepted };
+    CheckContext context { host, outcome, options.realtimeAccepted, options.presets };
     check.run (context);
 
     for (const auto& note : outcome.getNotes())
