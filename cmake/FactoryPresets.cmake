@@ -31,6 +31,7 @@ math(EXPR last_preset "${preset_count} - 1")
 set(ratio_captions 4 8 12 20 ALL)
 set(preset_rows "")
 set(VUSKCOMP_PRESET_NAMES "")
+set(VUSKCOMP_PRESET_MAN "")
 
 foreach(i RANGE ${last_preset})
     foreach(key name purpose input output attack release ratio mix trim active)
@@ -54,6 +55,7 @@ foreach(i RANGE ${last_preset})
     string(APPEND preset_rows "    { ${name_literal},\n      ${purpose_literal},\n"
         "      float (${input}), float (${output}), float (${attack}), float (${release}), ${ratio_index}, float (${mix}), ${trim}, ${active} },\n")
     list(APPEND VUSKCOMP_PRESET_NAMES "${name}")
+    string(APPEND VUSKCOMP_PRESET_MAN ".TP\n.B ${name}\n${purpose}\n")
 endforeach()
 
 file(CONFIGURE OUTPUT "${VUSKCOMP_GENERATED_DIR}/FactoryPresetTable.inc"

@@ -51,8 +51,12 @@ function(vuskcomp_gzip source target)
         VERBATIM)
 endfunction()
 
+# The render tool's page lists the factory presets from their table.
+configure_file("${packaging_source}/man/vuskcomp-render.1" "${packaging_build}/man/vuskcomp-render.1" @ONLY)
+configure_file("${packaging_source}/man/vusk-zara-devaz.1" "${packaging_build}/man/vusk-zara-devaz.1" COPYONLY)
+
 foreach(page vuskcomp-render vusk-zara-devaz)
-    vuskcomp_gzip("${packaging_source}/man/${page}.1" "${packaging_build}/${page}.1.gz")
+    vuskcomp_gzip("${packaging_build}/man/${page}.1" "${packaging_build}/${page}.1.gz")
     list(APPEND package_contents "${packaging_build}/${page}.1.gz")
     install(FILES "${packaging_build}/${page}.1.gz" DESTINATION share/man/man1 ${component})
 endforeach()
