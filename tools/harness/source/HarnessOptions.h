@@ -12,7 +12,8 @@ namespace vuskcomp::harness
 #endif
 
 /** The command line: --format VST3|LV2 --plugin PATH [--check NAME]...
-    [--realtime-accepted FILE | --strict-realtime] [--list] */
+    [--realtime-accepted FILE | --strict-realtime] [--list]; or, for the side-by-side
+    benchmark, --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]. */
 struct HarnessOptions
 {
     PluginHost::Format format = PluginHost::Format::vst3;
@@ -20,6 +21,16 @@ struct HarnessOptions
     juce::StringArray checks;                                  // empty: all
     juce::File realtimeAccepted { VUSKCOMP_HARNESS_ACCEPTED }; // empty: strict
     bool listOnly = false;
+
+    bool bench = false;
+    juce::File benchVst3, benchLv2; // ours; either may be left out
+    int benchRounds = 3;
+    double benchSeconds = 20.0;
+    int benchInstances = 16;
+    int benchMemorySubject = -1; // the benchmark's child process: measure this subject's memory
+
+    /** The arguments that give a child process the same plug-ins of ours. */
+    juce::StringArray getBenchSubjectArguments() const;
 
     static juce::String usage();
 

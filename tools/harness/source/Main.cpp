@@ -1,5 +1,7 @@
 #include "Checks.h"
 #include "HarnessOptions.h"
+#include "HostedBench.h"
+#include "InstanceMemory.h"
 #include "PrivateHome.h"
 #include "support/RealtimeTrap.h"
 
@@ -76,6 +78,25 @@ int runChecks (const HarnessOptions& options)
     return failed > 0 ? someFailed : (skipped > 0 ? someSkipped : allPassed);
 }
 
+int runBench (const HarnessOptions& options)
+{
+    const auto subjects = makeBenchSubjects (options.benchVst3, options.benchLv2);
+
+    if (options.benchMemorySubject >= 0)
+    {
+        if ((size_t) options.benchMemorySubject >= subjects.size())
+            return badUsage;
+
+        return printInstanceMemory (subjects[(size_t) options.benchMemorySubject], options.benchInstances);
+    }
+
+    BenchSettings settings;
+    settings.rounds = options.benchRounds;
+    settings.audioSeconds = options.benchSeconds;
+    settings.memoryInstances = options.benchInstances;
+    return runHostedBench (subjects, settings, options.getBenchSubjectArguments());
+}
+
 std::optional<HarnessOptions> parsedOptions;
 
 /** The harness runs as a JUCE application, like a JUCE-based host: JUCE then sets up X for
@@ -97,7 +118,8 @@ public:
     // own callbacks.
     void initialise (const juce::String&) override
     {
-        setApplicationReturnValue (runChecks (*parsedOptions));
+        const auto& options = *parsedOptions;
+        setApplicationReturnValue (options.bench || options.benchMemorySubject >= 0 ? runBench (options) : runChecks (options));
         quit();
     }
 
