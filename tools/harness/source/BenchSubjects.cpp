@@ -79,8 +79,7 @@ std::unique_ptr<juce::AudioPluginInstance> BenchFormats::createStereo (const juc
 
     if (instance->getMainBusNumInputChannels() < 2 || instance->getMainBusNumOutputChannels() != 2)
     {
-        error = "the stereo layout was refused (main input " + juce::String (instance->getMainBusNumInputChannels())
-                + " channels, output " + juce::String (instance->getMainBusNumOutputChannels()) + ")";
+        error = "the stereo layout was refused (main input " + juce::String (instance->getMainBusNumInputChannels()) + " channels, output " + juce::String (instance->getMainBusNumOutputChannels()) + ")";
         return nullptr;
     }
 

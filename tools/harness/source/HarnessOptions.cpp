@@ -11,7 +11,8 @@ juce::String HarnessOptions::usage()
     text << "usage: vuskcomp-harness --format VST3|LV2 --plugin BUNDLE [--check NAME]...\n"
          << "                        [--realtime-accepted FILE | --strict-realtime]\n"
          << "       vuskcomp-harness --list\n"
-         << "       vuskcomp-harness --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]\n\n"
+         << "       vuskcomp-harness --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]\n"
+         << "                        [--only NAME]...\n\n"
          << "Loads the plug-in bundle through JUCE's plug-in hosting and runs host-side checks,\n"
          << "one result line per check. Exit code 0 only when every check passes.\n"
          << "--bench runs ours and the Debian LV2 compressors alternately and prints x real time,\n"
@@ -116,9 +117,13 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
             if (options.benchInstances < 0 || options.benchInstances > 256)
                 return reject ("--instances takes 0 to 256");
         }
+        else if (arg == "--only" && hasValue)
+        {
+            options.benchOnly.add (args[++i]);
+        }
         else if (arg == "--bench-memory" && hasValue)
         {
-            options.benchMemorySubject = args[++i].getIntValue();
+            options.benchMemorySubject = args[++i];
         }
         else
         {
@@ -126,10 +131,10 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
         }
     }
 
-    if (options.benchMemorySubject >= 0 && options.benchInstances < 2)
+    if (options.benchMemorySubject.isNotEmpty() && options.benchInstances < 2)
         return reject ("--bench-memory needs at least 2 instances");
 
-    if (! options.listOnly && ! options.bench && options.benchMemorySubject < 0 && (! formatGiven || options.plugin == juce::File()))
+    if (! options.listOnly && ! options.bench && options.benchMemorySubject.isEmpty() && (! formatGiven || options.plugin == juce::File()))
         return reject ("--format and --plugin are required");
 
     return options;

@@ -13,7 +13,8 @@ namespace vuskcomp::harness
 
 /** The command line: --format VST3|LV2 --plugin PATH [--check NAME]...
     [--realtime-accepted FILE | --strict-realtime] [--list]; or, for the side-by-side
-    benchmark, --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]. */
+    benchmark, --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]
+    [--only NAME]... */
 struct HarnessOptions
 {
     PluginHost::Format format = PluginHost::Format::vst3;
@@ -27,7 +28,8 @@ struct HarnessOptions
     int benchRounds = 3;
     double benchSeconds = 20.0;
     int benchInstances = 16;
-    int benchMemorySubject = -1; // the benchmark's child process: measure this subject's memory
+    juce::StringArray benchOnly;     // names to keep (a part of the name is enough); empty: all
+    juce::String benchMemorySubject; // the benchmark's child process: measure this one's memory
 
     /** The arguments that give a child process the same plug-ins of ours. */
     juce::StringArray getBenchSubjectArguments() const;

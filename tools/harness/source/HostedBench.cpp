@@ -217,15 +217,11 @@ void printSpeedTable (const std::vector<Loaded>& loaded, const BenchSettings& se
 
         const auto theirs = best (figures);
         const auto isPeer = ! entry.subject->isOurs;
-        print ("| " + entry.subject->name + " | " + juce::String (theirs, 1) + " | " + range (figures) + " | "
-               + (isPeer ? ratio (ourBest (ourVst3), theirs) : juce::String()) + " | "
-               + (isPeer ? ratio (ourBest (ourLv2), theirs) : juce::String()) + " | "
-               + juce::String (entry.perRow[r]->lastOutputDb(), 1) + " dBFS |");
+        print ("| " + entry.subject->name + " | " + juce::String (theirs, 1) + " | " + range (figures) + " | " + (isPeer ? ratio (ourBest (ourVst3), theirs) : juce::String()) + " | " + (isPeer ? ratio (ourBest (ourLv2), theirs) : juce::String()) + " | " + juce::String (entry.perRow[r]->lastOutputDb(), 1) + " dBFS |");
     }
 }
 
-void printMemoryTable (const std::vector<Loaded>& loaded, const BenchSettings& settings, const std::vector<BenchSubject>& subjects,
-                       const juce::StringArray& childArguments)
+void printMemoryTable (const std::vector<Loaded>& loaded, const BenchSettings& settings, const juce::StringArray& childArguments)
 {
     print ("");
     print ("### Memory, " + juce::String (settings.memoryInstances) + " stereo instances at 48 kHz / 512, each run for one block");
@@ -236,8 +232,7 @@ void printMemoryTable (const std::vector<Loaded>& loaded, const BenchSettings& s
     for (const auto& entry : loaded)
     {
         auto arguments = childArguments;
-        const auto index = (int) (entry.subject - subjects.data());
-        arguments.addArray ({ "--bench-memory", juce::String (index), "--instances", juce::String (settings.memoryInstances) });
+        arguments.addArray ({ "--bench-memory", entry.subject->name, "--instances", juce::String (settings.memoryInstances) });
         const auto memory = measureInstanceMemory (arguments, memoryTimeoutMs);
 
         if (! memory.measured)
@@ -246,8 +241,7 @@ void printMemoryTable (const std::vector<Loaded>& loaded, const BenchSettings& s
             continue;
         }
 
-        print ("| " + entry.subject->name + " | " + kib (memory.firstInstance.heapBytes) + " | " + kib (memory.perInstance.heapBytes) + " | "
-               + kib (memory.firstInstance.residentBytes) + " | " + kib (memory.perInstance.residentBytes) + " |");
+        print ("| " + entry.subject->name + " | " + kib (memory.firstInstance.heapBytes) + " | " + kib (memory.perInstance.heapBytes) + " | " + kib (memory.firstInstance.residentBytes) + " | " + kib (memory.perInstance.residentBytes) + " |");
     }
 }
 } // namespace
@@ -255,8 +249,7 @@ void printMemoryTable (const std::vector<Loaded>& loaded, const BenchSettings& s
 int runHostedBench (const std::vector<BenchSubject>& subjects, const BenchSettings& settings,
                     const juce::StringArray& childArguments)
 {
-    print ("  side by side: " + juce::String (settings.rounds) + " alternating rounds, " + juce::String (settings.audioSeconds, 1)
-           + " s of audio per plug-in, row and round; x real time = audio seconds / CPU seconds of the processing thread");
+    print ("  side by side: " + juce::String (settings.rounds) + " alternating rounds, " + juce::String (settings.audioSeconds, 1) + " s of audio per plug-in, row and round; x real time = audio seconds / CPU seconds of the processing thread");
     print ("  load average at start " + readLoadAverage());
 
     BenchFormats formats;
@@ -272,7 +265,7 @@ int runHostedBench (const std::vector<BenchSubject>& subjects, const BenchSettin
     print ("  load average after timing " + readLoadAverage());
 
     if (settings.memoryInstances > 0)
-        printMemoryTable (loaded, settings, subjects, childArguments);
+        printMemoryTable (loaded, settings, childArguments);
 
     return ourFailed ? 1 : 0;
 }

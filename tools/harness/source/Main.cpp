@@ -5,6 +5,7 @@
 #include "PrivateHome.h"
 #include "support/RealtimeTrap.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vuskcomp::harness
@@ -82,19 +83,35 @@ int runBench (const HarnessOptions& options)
 {
     const auto subjects = makeBenchSubjects (options.benchVst3, options.benchLv2);
 
-    if (options.benchMemorySubject >= 0)
+    if (options.benchMemorySubject.isNotEmpty())
     {
-        if ((size_t) options.benchMemorySubject >= subjects.size())
-            return badUsage;
+        for (const auto& subject : subjects)
+            if (subject.name == options.benchMemorySubject)
+                return printInstanceMemory (subject, options.benchInstances);
 
-        return printInstanceMemory (subjects[(size_t) options.benchMemorySubject], options.benchInstances);
+        return badUsage;
+    }
+
+    // Leaving plug-ins out, for a profile of one.
+    auto selected = subjects;
+
+    if (! options.benchOnly.isEmpty())
+    {
+        const auto isKept = [&options] (const BenchSubject& s) {
+            for (const auto& part : options.benchOnly)
+                if (s.name.containsIgnoreCase (part))
+                    return true;
+            return false;
+        };
+        selected.erase (std::remove_if (selected.begin(), selected.end(), [&] (const BenchSubject& s) { return ! isKept (s); }),
+                        selected.end());
     }
 
     BenchSettings settings;
     settings.rounds = options.benchRounds;
     settings.audioSeconds = options.benchSeconds;
     settings.memoryInstances = options.benchInstances;
-    return runHostedBench (subjects, settings, options.getBenchSubjectArguments());
+    return runHostedBench (selected, settings, options.getBenchSubjectArguments());
 }
 
 std::optional<HarnessOptions> parsedOptions;
@@ -119,7 +136,7 @@ public:
     void initialise (const juce::String&) override
     {
         const auto& options = *parsedOptions;
-        setApplicationReturnValue (options.bench || options.benchMemorySubject >= 0 ? runBench (options) : runChecks (options));
+        setApplicationReturnValue (options.bench || options.benchMemorySubject.isNotEmpty() ? runBench (options) : runChecks (options));
         quit();
     }
 
