@@ -12,7 +12,7 @@ juce::String HarnessOptions::usage()
          << "                        [--realtime-accepted FILE | --strict-realtime]\n"
          << "       vuskcomp-harness --list\n"
          << "       vuskcomp-harness --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]\n"
-         << "                        [--only NAME]...\n\n"
+         << "                        [--only NAME]... [--row RATE/BLOCK]...\n\n"
          << "Loads the plug-in bundle through JUCE's plug-in hosting and runs host-side checks,\n"
          << "one result line per check. Exit code 0 only when every check passes.\n"
          << "--bench runs ours and the Debian LV2 compressors alternately and prints x real time,\n"
@@ -116,6 +116,17 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
 
             if (options.benchInstances < 0 || options.benchInstances > 256)
                 return reject ("--instances takes 0 to 256");
+        }
+        else if (arg == "--row" && hasValue)
+        {
+            const auto row = args[++i];
+            const auto rate = row.upToFirstOccurrenceOf ("/", false, false).getDoubleValue();
+            const auto block = row.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+
+            if (! (rate >= 8000.0 && rate <= 384000.0) || block < 1 || block > 8192)
+                return reject ("--row takes RATE/BLOCK, 8000 to 384000 Hz and 1 to 8192 samples");
+
+            options.benchRows.add (row);
         }
         else if (arg == "--only" && hasValue)
         {

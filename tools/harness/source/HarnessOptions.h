@@ -14,7 +14,7 @@ namespace vuskcomp::harness
 /** The command line: --format VST3|LV2 --plugin PATH [--check NAME]...
     [--realtime-accepted FILE | --strict-realtime] [--list]; or, for the side-by-side
     benchmark, --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]
-    [--only NAME]... */
+    [--only NAME]... [--row RATE/BLOCK]... */
 struct HarnessOptions
 {
     PluginHost::Format format = PluginHost::Format::vst3;
@@ -28,6 +28,7 @@ struct HarnessOptions
     int benchRounds = 3;
     double benchSeconds = 20.0;
     int benchInstances = 16;
+    juce::StringArray benchRows;     // "RATE/BLOCK", e.g. "48000/512"; empty: the usual four
     juce::StringArray benchOnly;     // names to keep (a part of the name is enough); empty: all
     juce::String benchMemorySubject; // the benchmark's child process: measure this one's memory
 

@@ -111,6 +111,16 @@ int runBench (const HarnessOptions& options)
     settings.rounds = options.benchRounds;
     settings.audioSeconds = options.benchSeconds;
     settings.memoryInstances = options.benchInstances;
+
+    if (! options.benchRows.isEmpty())
+    {
+        settings.rows.clear();
+
+        for (const auto& row : options.benchRows)
+            settings.rows.push_back ({ row.upToFirstOccurrenceOf ("/", false, false).getDoubleValue(),
+                                       row.fromFirstOccurrenceOf ("/", false, false).getIntValue() });
+    }
+
     return runHostedBench (selected, settings, options.getBenchSubjectArguments());
 }
 
