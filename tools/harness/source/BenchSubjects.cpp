@@ -3,7 +3,7 @@
 namespace vuskcomp::harness
 {
 
-std::vector<BenchSubject> makeBenchSubjects (const juce::File& ourVst3, const juce::File& ourLv2)
+std::vector<BenchSubject> makeBenchSubjects (const juce::File& ourVst3, const juce::File& ourLv2, const juce::File& earlierVst3)
 {
     using Format = PluginHost::Format;
     std::vector<BenchSubject> subjects;
@@ -13,6 +13,9 @@ std::vector<BenchSubject> makeBenchSubjects (const juce::File& ourVst3, const ju
 
     if (ourLv2 != juce::File())
         subjects.push_back ({ "ours (LV2)", Format::lv2, ourLv2.getFullPathName(), {}, true });
+
+    if (earlierVst3 != juce::File())
+        subjects.push_back ({ "ours, earlier build (VST3)", Format::vst3, earlierVst3.getFullPathName(), {}, true, true });
 
     subjects.push_back ({ "LSP Compressor Stereo (LV2)", Format::lv2, "http://lsp-plug.in/plugins/lv2/compressor_stereo", "lsp-plugins-lv2", false });
     subjects.push_back ({ "Calf Compressor (LV2)", Format::lv2, "http://calf.sourceforge.net/plugins/Compressor", "calf-plugins", false });

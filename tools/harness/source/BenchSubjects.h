@@ -16,10 +16,13 @@ struct BenchSubject
     juce::String identifier; // a bundle path for ours, the plug-in URI for a peer
     juce::String package;    // the Debian package that ships a peer; empty for ours
     bool isOurs = false;
+    bool isEarlierBuild = false; // ours from another build, to see a change against the peers
 };
 
-/** Ours (VST3, then LV2, when a bundle is given) followed by the four peers. */
-std::vector<BenchSubject> makeBenchSubjects (const juce::File& ourVst3, const juce::File& ourLv2);
+/** Ours (VST3, then LV2, then an earlier build's VST3, each when a bundle is given) followed
+    by the four peers. */
+std::vector<BenchSubject> makeBenchSubjects (const juce::File& ourVst3, const juce::File& ourLv2,
+                                             const juce::File& earlierVst3 = {});
 
 /** Both plug-in formats, as a DAW that hosts VST3 and LV2 has them. JUCE's LV2 hosting loads
     every bundle in the standard LV2 folders when it is created. */

@@ -12,7 +12,7 @@ juce::String HarnessOptions::usage()
          << "                        [--realtime-accepted FILE | --strict-realtime]\n"
          << "       vuskcomp-harness --list\n"
          << "       vuskcomp-harness --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]\n"
-         << "                        [--only NAME]... [--row RATE/BLOCK]...\n\n"
+         << "                        [--earlier-vst3 BUNDLE] [--only NAME]... [--row RATE/BLOCK]...\n\n"
          << "Loads the plug-in bundle through JUCE's plug-in hosting and runs host-side checks,\n"
          << "one result line per check. Exit code 0 only when every check passes.\n"
          << "--bench runs ours and the Debian LV2 compressors alternately and prints x real time,\n"
@@ -92,6 +92,10 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
         {
             options.benchVst3 = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         }
+        else if (arg == "--earlier-vst3" && hasValue)
+        {
+            options.benchEarlierVst3 = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        }
         else if (arg == "--lv2" && hasValue)
         {
             options.benchLv2 = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
@@ -160,6 +164,9 @@ juce::StringArray HarnessOptions::getBenchSubjectArguments() const
 
     if (benchLv2 != juce::File())
         arguments.addArray ({ "--lv2", benchLv2.getFullPathName() });
+
+    if (benchEarlierVst3 != juce::File())
+        arguments.addArray ({ "--earlier-vst3", benchEarlierVst3.getFullPathName() });
 
     return arguments;
 }

@@ -14,7 +14,7 @@ namespace vuskcomp::harness
 /** The command line: --format VST3|LV2 --plugin PATH [--check NAME]...
     [--realtime-accepted FILE | --strict-realtime] [--list]; or, for the side-by-side
     benchmark, --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]
-    [--only NAME]... [--row RATE/BLOCK]... */
+    [--earlier-vst3 BUNDLE] [--only NAME]... [--row RATE/BLOCK]... */
 struct HarnessOptions
 {
     PluginHost::Format format = PluginHost::Format::vst3;
@@ -25,6 +25,7 @@ struct HarnessOptions
 
     bool bench = false;
     juce::File benchVst3, benchLv2; // ours; either may be left out
+    juce::File benchEarlierVst3;    // ours from an earlier build, optional
     int benchRounds = 3;
     double benchSeconds = 20.0;
     int benchInstances = 16;

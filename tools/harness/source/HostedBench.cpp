@@ -191,9 +191,12 @@ void printSpeedTable (const std::vector<Loaded>& loaded, const BenchSettings& se
 
     for (const auto& entry : loaded)
     {
-        if (entry.subject->isOurs && entry.subject->format == PluginHost::Format::vst3)
+        if (! entry.subject->isOurs || entry.subject->isEarlierBuild)
+            continue;
+
+        if (entry.subject->format == PluginHost::Format::vst3)
             ourVst3 = &entry;
-        else if (entry.subject->isOurs)
+        else
             ourLv2 = &entry;
     }
 
@@ -216,7 +219,8 @@ void printSpeedTable (const std::vector<Loaded>& loaded, const BenchSettings& se
         }
 
         const auto theirs = best (figures);
-        const auto isPeer = ! entry.subject->isOurs;
+        // An earlier build of ours gets the ratios too: this build against it.
+        const auto isPeer = ! entry.subject->isOurs || entry.subject->isEarlierBuild;
         print ("| " + entry.subject->name + " | " + juce::String (theirs, 1) + " | " + range (figures) + " | " + (isPeer ? ratio (ourBest (ourVst3), theirs) : juce::String()) + " | " + (isPeer ? ratio (ourBest (ourLv2), theirs) : juce::String()) + " | " + juce::String (entry.perRow[r]->lastOutputDb(), 1) + " dBFS |");
     }
 }

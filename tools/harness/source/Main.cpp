@@ -81,7 +81,7 @@ int runChecks (const HarnessOptions& options)
 
 int runBench (const HarnessOptions& options)
 {
-    const auto subjects = makeBenchSubjects (options.benchVst3, options.benchLv2);
+    const auto subjects = makeBenchSubjects (options.benchVst3, options.benchLv2, options.benchEarlierVst3);
 
     if (options.benchMemorySubject.isNotEmpty())
     {
