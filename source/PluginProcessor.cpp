@@ -2,6 +2,7 @@
 
 #include "HalfBandDesign.h"
 #include "PluginEditor.h"
+#include "common/MeanSquare.h"
 #include "common/RunningMax.h"
 #include "state/StateCodec.h"
 
@@ -208,10 +209,7 @@ void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buff
 
     float power = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto rms = buffer.getRMSLevel (ch, 0, buffer.getNumSamples());
-        power = juce::jmax (power, rms * rms);
-    }
+        power = juce::jmax (power, common::meanSquare (buffer.getReadPointer (ch), buffer.getNumSamples()));
     common::raiseTo (outPeakPower, power);
 }
 
