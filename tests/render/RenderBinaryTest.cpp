@@ -219,6 +219,103 @@ TEST (RenderBinary, AFailedWriteGivesTheSystemsReason)
     EXPECT_EQ (folder ("out.wav").loadFileAsString(), "precious");
 }
 
+/** The binary with standard input and output on pipes and TMPDIR set, as in a shell
+    pipeline: feeds it input, collects its standard output and standard error. */
+struct PipelineRun
+{
+    int status = -1;
+    std::string out, err;
+};
+
+PipelineRun runInPipeline (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::MemoryBlock& input,
+                           const juce::File& temporaryFolder, bool closeOutputEarly = false)
+{
+    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+    const auto folder = workingDirectory.getFullPathName().toStdString();
+    const auto tmp = temporaryFolder.getFullPathName().toStdString();
+
+    int in[2], out[2], err[2];
+    if (pipe (in) != 0 || pipe (out) != 0 || pipe (err) != 0)
+        return {};
+
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        dup2 (in[0], STDIN_FILENO);
+        dup2 (out[1], STDOUT_FILENO);
+        dup2 (err[1], STDERR_FILENO);
+        for (const auto fd : { in[0], in[1], out[0], out[1], err[0], err[1] })
+            close (fd);
+        setenv ("TMPDIR", tmp.c_str(), 1);
+        if (chdir (folder.c_str()) == 0)
+            execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    for (const auto fd : { in[0], out[1], err[1] })
+        close (fd);
+    if (closeOutputEarly)
+        close (out[0]);
+
+    // The input is small enough for the pipe's buffer; the tool reads all of it first.
+    EXPECT_EQ (write (in[1], input.getData(), input.getSize()), (ssize_t) input.getSize());
+    close (in[1]);
+
+    PipelineRun result;
+    const auto drain = [] (int fd, std::string& into) {
+        char buffer[4096];
+        for (ssize_t n; (n = read (fd, buffer, sizeof (buffer))) > 0;)
+            into.append (buffer, (size_t) n);
+        close (fd);
+    };
+    if (! closeOutputEarly)
+        drain (out[0], result.out);
+    drain (err[0], result.err);
+    result.status = waitFor (pid);
+    return result;
+}
+
+TEST (RenderBinary, StandardInputAndOutputMakeAPipeline)
+{
+    rendertest::ScratchFolder folder, temporary;
+    const auto sound = rendertest::quantisedNoise (2, 4800, 16, 0.3f);
+    rendertest::writeAudioFile (folder ("in.wav"), sound, 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder ("in.wav").loadFileAsData (bytes));
+
+    const auto result = runInPipeline ({ "-", "-", "--mix", "0" }, folder.get(), bytes, temporary.get());
+    ASSERT_TRUE (WIFEXITED (result.status) && WEXITSTATUS (result.status) == 0) << result.err;
+
+    // Standard output carries the WAV alone; the summary went to standard error.
+    folder ("out.wav").replaceWithData (result.out.data(), result.out.size());
+    const auto out = rendertest::readAudioFile (folder ("out.wav"));
+    ASSERT_EQ (out.samples.getNumSamples(), 4800);
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (out.samples.getSample (0, i), sound.getSample (0, i)) << "frame " << i;
+    EXPECT_NE (result.err.find ("read:           standard input (16-bit WAV, 48000 Hz, stereo)\n"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("wrote:          standard output (16-bit WAV, 48000 Hz, stereo)\n"), std::string::npos) << result.err;
+    EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
+}
+
+TEST (RenderBinary, AReaderThatGoesAwayIsAFailedWriteWithNothingLeft)
+{
+    rendertest::ScratchFolder folder, temporary;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (2, 48000, 16, 0.3f), 48000.0, 16);
+
+    const auto result = runInPipeline ({ "in.wav", "-" }, folder.get(), {}, temporary.get(), true);
+    ASSERT_TRUE (WIFEXITED (result.status)) << "status " << result.status; // not ended by SIGPIPE
+    EXPECT_EQ (WEXITSTATUS (result.status), 1);
+    EXPECT_NE (result.err.find ("vuskcomp-render: cannot write to standard output: " + std::string (strerror (EPIPE)) + "\n"), std::string::npos) << result.err;
+    EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
+    EXPECT_EQ (folder.listing(), juce::StringArray { "in.wav" });
+}
+
 TEST (RenderBinary, VersionIsThePluginsOwn)
 {
     rendertest::ScratchFolder folder;

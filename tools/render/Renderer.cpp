@@ -93,7 +93,10 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
         if (numReal > 0)
         {
             if (! source.read (buffer, fed, numReal))
-                return "reading the input failed at sample " + juce::String (fed);
+            {
+                const auto reason = source.describeError();
+                return "reading the input failed at sample " + juce::String (fed) + (reason.isNotEmpty() ? ": " + reason : juce::String());
+            }
 
             stats.input.add (buffer, 0, numReal);
             silenceNonFinite (buffer, numReal, fed, stats.nonFinite);
