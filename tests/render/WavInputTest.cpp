@@ -352,3 +352,65 @@ TEST (WavInput, RatesPrintAsWholeNumbers)
     EXPECT_NE (result.out.find ("(24-bit WAV, 705600 Hz, mono)"), std::string::npos) << result.out;
 }
 } // namespace
+
+namespace
+{
+/** The frame count in a FLAC file's STREAMINFO, which follows "fLaC" and a block header. */
+void setFlacTotalFrames (juce::MemoryBlock& bytes, juce::uint64 frames)
+{
+    auto* info = static_cast<juce::uint8*> (bytes.getData()) + 8;
+    info[13] = (juce::uint8) ((info[13] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = (juce::uint8) (frames >> (8 * (3 - i)));
+}
+
+struct OverPromiseCase
+{
+    const char* name;
+    bool cutInHalf;
+    juce::uint64 claimedFrames; // 0: as written
+};
+
+void PrintTo (const OverPromiseCase& c, std::ostream* os) { *os << c.name; }
+
+class OverPromiseTest : public testing::TestWithParam<OverPromiseCase>
+{
+};
+
+// A file whose audio ends before the length its header gives (a download cut short, or a
+// header claiming hours) renders what is there, with the warning a cut WAV gets; a plot
+// of it is as long as the audio, and nothing is set aside for the promised hours.
+TEST_P (OverPromiseTest, RendersWhatIsThereWithAWarning)
+{
+    const auto& c = GetParam();
+    rendertest::ScratchFolder folder;
+    const auto sound = rendertest::quantisedNoise (2, 48000, 16, 0.3f);
+    rendertest::writeAudioFile (folder ("whole.flac"), sound, 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder ("whole.flac").loadFileAsData (bytes));
+    if (c.cutInHalf)
+        bytes.setSize (bytes.getSize() / 2);
+    if (c.claimedFrames > 0)
+        setFlacTotalFrames (bytes, c.claimedFrames);
+    folder ("in.flac").replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto result = rendertest::runTool ({ "in.flac", "out.flac", "--mix", "0", "--plot", "p.png" }, folder.get());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto out = rendertest::readAudioFile (folder ("out.flac")).samples;
+    ASSERT_GT (out.getNumSamples(), 0);
+    ASSERT_LE (out.getNumSamples(), 48000);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), sound.getSample (0, i)) << "frame " << i;
+
+    const auto promised = c.claimedFrames > 0 ? (juce::int64) c.claimedFrames : (juce::int64) 48000;
+    const auto reason = c.cutInHalf ? std::string (" (flac decoder lost sync)") : std::string();
+    EXPECT_EQ (result.err, "vuskcomp-render: warning: " + folder ("in.flac").getFullPathName().toStdString() + " is cut short: its header promises " + std::to_string (promised) + " frames, the file holds " + std::to_string (out.getNumSamples()) + reason + "; rendering those\n");
+    EXPECT_NE (result.out.find ("time:           " + juce::String (out.getNumSamples() / 48000.0, 2).toStdString() + " s of audio"), std::string::npos) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P (Input, OverPromiseTest,
+                          testing::Values (OverPromiseCase { "a FLAC cut in half", true, 0 },
+                                           OverPromiseCase { "a FLAC claiming 2^35 frames", false, 1ull << 35 },
+                                           OverPromiseCase { "a FLAC cut in half claiming 2^35 frames", true, 1ull << 35 }));
+} // namespace

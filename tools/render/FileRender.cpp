@@ -75,7 +75,7 @@ FileRenderResult renderFile (VuskCompAudioProcessor& processor, const juce::File
     SoundFileSource source (reader);
     SoundFileSink sink (*writer, &streamError);
     result.error = Renderer (processor, config).render (source, sink, result.stats, result.history.get(), progress);
-    if (source.hasFailed())
+    if (result.error.startsWith ("reading the input"))
         result.error = name + ": " + result.error;
 
     // Finishes the file (header, FLAC's last frames) before it moves.
@@ -90,7 +90,13 @@ FileRenderResult renderFile (VuskCompAudioProcessor& processor, const juce::File
     const auto describeOutput = audioformats::describe (format.format);
     result.inputDescription = reader.describe();
     result.outputDescription = describeOutput + ", " + audioformats::describeRate (sampleRate) + ", " + audioformats::describeChannels (numChannels);
-    result.warnings.addArray (silenceWarnings (name, reader.getLengthInFrames(), result.stats));
+    const auto numFrames = result.stats.inputEndedAt >= 0 ? result.stats.inputEndedAt : reader.getLengthInFrames();
+    if (result.stats.inputEndedAt >= 0)
+    {
+        const auto reason = reader.describeError();
+        result.warnings.add (name + " is cut short: its header promises " + juce::String (reader.getLengthInFrames()) + " frames, the file holds " + juce::String (numFrames) + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + "; rendering those");
+    }
+    result.warnings.addArray (silenceWarnings (name, numFrames, result.stats));
     result.warnings.addArray (formatWarnings (result.stats, describeOutput, ! audioformats::isPcm (format.format)));
     return result;
 }

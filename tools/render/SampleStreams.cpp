@@ -5,21 +5,20 @@
 namespace vuskcomp::render
 {
 
-bool SoundFileSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
+int SoundFileSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
 {
-    failed = ! reader.read (dest, startSample, numSamples);
-    return ! failed;
+    return reader.read (dest, startSample, numSamples);
 }
 
-bool BufferSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
+int BufferSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
 {
     if (startSample < 0 || startSample + numSamples > buffer.getNumSamples())
-        return false;
+        return -1;
 
     for (int ch = 0; ch < dest.getNumChannels(); ++ch)
         dest.copyFrom (ch, 0, buffer, juce::jmin (ch, buffer.getNumChannels() - 1), (int) startSample, numSamples);
 
-    return true;
+    return numSamples;
 }
 
 bool SoundFileSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)

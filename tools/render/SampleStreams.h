@@ -17,8 +17,10 @@ public:
     virtual int getNumChannels() const = 0;
     virtual double getSampleRate() const = 0;
 
-    /** Fills the first numSamples of dest with the samples from startSample on. */
-    virtual bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) = 0;
+    /** Fills the first numSamples of dest with the samples from startSample on. Returns how
+        many it read: fewer when the source ends before its promised length (the rest of
+        dest is left as it was), -1 when reading fails. */
+    virtual int read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) = 0;
 
     /** Why the last read failed, when known. */
     virtual juce::String describeError() const { return {}; }
@@ -47,14 +49,11 @@ public:
     juce::int64 getLengthInSamples() const override { return reader.getLengthInFrames(); }
     int getNumChannels() const override { return reader.getNumChannels(); }
     double getSampleRate() const override { return reader.getSampleRate(); }
-    bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+    int read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
     juce::String describeError() const override { return reader.describeError(); }
-
-    bool hasFailed() const noexcept { return failed; }
 
 private:
     SoundFileReader& reader;
-    bool failed = false;
 };
 
 class BufferSource final : public SampleSource
@@ -68,7 +67,7 @@ public:
     juce::int64 getLengthInSamples() const override { return buffer.getNumSamples(); }
     int getNumChannels() const override { return buffer.getNumChannels(); }
     double getSampleRate() const override { return sampleRate; }
-    bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+    int read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
 
 private:
     const juce::AudioBuffer<float>& buffer;

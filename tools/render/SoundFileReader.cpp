@@ -85,40 +85,39 @@ juce::String SoundFileReader::describe() const
     return audioformats::describe (info.format) + ", " + audioformats::describeRate (getSampleRate()) + ", " + audioformats::describeChannels (info.channels);
 }
 
-bool SoundFileReader::read (juce::AudioBuffer<float>& dest, juce::int64 startFrame, int numFrames)
+int SoundFileReader::read (juce::AudioBuffer<float>& dest, juce::int64 startFrame, int numFrames)
 {
     if (numFrames <= 0)
-        return true;
+        return 0;
 
     if (startFrame != framePosition)
     {
         if (sf_seek (file, startFrame, SEEK_SET) != startFrame)
-            return false;
+            return -1; // never while rendering, which reads straight through
         framePosition = startFrame;
     }
 
     const auto channels = info.channels;
     interleaved.resize ((size_t) numFrames * (size_t) channels);
-    const auto numRead = sf_readf_float (file, interleaved.data(), numFrames);
-    framePosition += numRead > 0 ? numRead : 0;
+    const auto numRead = (int) juce::jmax ((sf_count_t) 0, sf_readf_float (file, interleaved.data(), numFrames));
+    framePosition += numRead;
 
-    if (numRead != numFrames)
-        return false;
+    // Short, with or without a decoder's complaint, is where the audio ends: a download
+    // cut off mid-frame loses the decoder's sync there.
 
     for (int ch = 0; ch < juce::jmin (channels, dest.getNumChannels()); ++ch)
     {
         auto* out = dest.getWritePointer (ch);
-        for (int i = 0; i < numFrames; ++i)
+        for (int i = 0; i < numRead; ++i)
             out[i] = interleaved[(size_t) (i * channels + ch)];
     }
 
-    return true;
+    return numRead;
 }
 
 juce::String SoundFileReader::describeError() const
 {
-    const auto error = sf_error (file);
-    return error == SF_ERR_NO_ERROR ? juce::String ("the file ends before the frames its header promises") : asClause (sf_strerror (file));
+    return sf_error (file) == SF_ERR_NO_ERROR ? juce::String() : asClause (sf_strerror (file));
 }
 
 juce::int64 SoundFileReader::readAt (juce::int64 at, void* destination, juce::int64 numBytes) const

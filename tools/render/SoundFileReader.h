@@ -46,10 +46,12 @@ public:
     juce::String describe() const;
 
     /** Fills the first numFrames of dest (as many channels as the file) from startFrame on,
-        as floats where full scale is 1. False when the file ends early or fails. */
-    bool read (juce::AudioBuffer<float>& dest, juce::int64 startFrame, int numFrames);
+        as floats where full scale is 1. Returns the frames read: fewer where the audio ends
+        before the length its header promised, or stops decoding (describeError() then
+        says why); -1 when it cannot move there. */
+    int read (juce::AudioBuffer<float>& dest, juce::int64 startFrame, int numFrames);
 
-    /** libsndfile's reason for the last failure. */
+    /** libsndfile's reason for the last failure; empty when there was none. */
     juce::String describeError() const;
 
 private:
