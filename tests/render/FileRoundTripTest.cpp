@@ -338,3 +338,17 @@ TEST (FileRoundTrip, BypassedRendersReportNoReduction)
     EXPECT_NE (demo.out.find (", peak gain reduction none (bypassed), latency 49 samples"), std::string::npos) << demo.out;
 }
 } // namespace
+
+namespace
+{
+TEST (FileRoundTrip, ARateTheOutputFormatCannotStoreIsRefusedWithTheLibrarysReason)
+{
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (2, 4410, 16, 0.3f), 44100.0, 16);
+
+    const auto result = rendertest::runTool ({ "in.wav", "out.opus" }, folder.get());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.err.rfind ("vuskcomp-render: cannot write Ogg Opus at 44100 Hz, stereo: opus only supports sample rates of 8000, 12000, 16000, 24000", 0), 0u) << result.err;
+    EXPECT_EQ (folder.listing(), juce::StringArray { "in.wav" });
+}
+} // namespace

@@ -250,6 +250,15 @@ juce::String describe (int format)
     }
 }
 
+juce::String asClause (const char* libraryMessage)
+{
+    auto clause = juce::String::fromUTF8 (libraryMessage != nullptr ? libraryMessage : "unknown error").trim();
+    if (clause.contains ("Error : "))
+        clause = clause.fromFirstOccurrenceOf ("Error : ", false, false);
+    clause = clause.trimCharactersAtEnd (".");
+    return clause.substring (0, 1).toLowerCase() + clause.substring (1);
+}
+
 juce::String describeRate (double sampleRate)
 {
     // juce::String (double) switches to exponents for large rates ("2.8224e+06").

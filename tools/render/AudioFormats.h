@@ -20,6 +20,10 @@ juce::StringArray writableExtensions();
 /** "24-bit WAV", "32-bit float WAV", "Ogg Vorbis", "WAV A-law", "MP3". */
 juce::String describe (int format);
 
+/** One of libsndfile's messages as a clause to follow a colon: "Error : Bad format." ->
+    "bad format". */
+juce::String asClause (const char* libraryMessage);
+
 /** "48000 Hz"; a rate that is not whole keeps its decimals. */
 juce::String describeRate (double sampleRate);
 

@@ -11,19 +11,6 @@
 namespace vuskcomp::render
 {
 
-namespace
-{
-/** libsndfile's sentences as a clause: "File contains data in an unknown format." ->
-    "file contains data in an unknown format". */
-juce::String asClause (const char* text)
-{
-    auto clause = juce::String::fromUTF8 (text != nullptr ? text : "unknown error").trim();
-    clause = clause.fromFirstOccurrenceOf ("Error : ", false, false).isNotEmpty() ? clause.fromFirstOccurrenceOf ("Error : ", false, false) : clause;
-    clause = clause.trimCharactersAtEnd (".");
-    return clause.substring (0, 1).toLowerCase() + clause.substring (1);
-}
-} // namespace
-
 SoundFileReader::SoundFileReader (FileDescriptor fdToUse, juce::int64 fileSizeToUse)
     : fd (std::move (fdToUse)), fileSize (fileSizeToUse)
 {
@@ -60,7 +47,7 @@ SoundFileReader::Opened SoundFileReader::open (FileDescriptor fd, const juce::St
 
     self.file = sf_open_virtual (&self.io, SFM_READ, &self.info, &self);
     if (self.file == nullptr)
-        return { nullptr, name + ": not an audio file this tool can read (" + asClause (sf_strerror (nullptr)) + ")", {} };
+        return { nullptr, name + ": not an audio file this tool can read (" + audioformats::asClause (sf_strerror (nullptr)) + ")", {} };
 
     const auto& info = self.info;
     if (info.channels != 1 && info.channels != 2)
@@ -117,7 +104,7 @@ int SoundFileReader::read (juce::AudioBuffer<float>& dest, juce::int64 startFram
 
 juce::String SoundFileReader::describeError() const
 {
-    return sf_error (file) == SF_ERR_NO_ERROR ? juce::String() : asClause (sf_strerror (file));
+    return sf_error (file) == SF_ERR_NO_ERROR ? juce::String() : audioformats::asClause (sf_strerror (file));
 }
 
 juce::int64 SoundFileReader::readAt (juce::int64 at, void* destination, juce::int64 numBytes) const

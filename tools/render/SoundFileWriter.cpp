@@ -41,9 +41,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create (const juce::File& targ
 
     if (writer->file == nullptr)
     {
-        auto reason = juce::String::fromUTF8 (sf_strerror (nullptr)).trim();
-        reason = reason.fromFirstOccurrenceOf ("Error : ", false, false).isNotEmpty() ? reason.fromFirstOccurrenceOf ("Error : ", false, false) : reason;
-        error = "cannot write " + audioformats::describe (format) + " at " + audioformats::describeRate (sampleRate) + ", " + audioformats::describeChannels (numChannels) + ": " + reason.trimCharactersAtEnd (".");
+        error = "cannot write " + audioformats::describe (format) + " at " + audioformats::describeRate (sampleRate) + ", " + audioformats::describeChannels (numChannels) + ": " + audioformats::asClause (sf_strerror (nullptr));
         return nullptr;
     }
 
