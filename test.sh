@@ -54,19 +54,23 @@ phase_asan() {
     # The tests and fuzzers only: the plug-in wrappers add nothing the tests would run.
     cmake --build "$dir" --target vuskcomp_dsp_tests vuskcomp_processor_tests vuskcomp_gui_tests \
         vuskcomp_editor_tests vuskcomp_update_tests vuskcomp_render_tests \
-        vuskcomp_fuzz_state vuskcomp_fuzz_update_response
+        vuskcomp_fuzz_state vuskcomp_fuzz_update_response vuskcomp_fuzz_audio_file
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
     (cd "$dir" && in_display ctest --no-tests=error --output-on-failure -j2 --timeout 900)
 
-    for pair in state:state update_response:update; do
-        local target=${pair%%:*} corpus=${pair#*:} work log
+    # target:corpus:longest input. Audio files are kept small: a header and a few blocks
+    # reach every parser, and a long input only makes each run slower.
+    for entry in state:state:1100000 update_response:update:1100000 audio_file:audio:4096; do
+        local target=${entry%%:*} rest=${entry#*:} corpus max_len work log
+        corpus=${rest%%:*}
+        max_len=${rest#*:}
         work=$(mktemp -d)
         log="$dir/fuzz-$target.log"
         cp "$root/tests/fuzz/corpus/$corpus"/* "$work/"
         echo "Fuzzing $target for ${fuzz_seconds}s"
         if ! (cd "$work" && "$dir/tests/fuzz/vuskcomp_fuzz_$target" -max_total_time="$fuzz_seconds" \
-                -timeout=10 -rss_limit_mb=4096 -max_len=1100000 -print_final_stats=1 "$work") > "$log" 2>&1; then
+                -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" -print_final_stats=1 "$work") > "$log" 2>&1; then
             cat "$log"
             echo "fuzzing $target found a fault; the input is in $work"
             return 1
