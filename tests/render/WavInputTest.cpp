@@ -142,7 +142,7 @@ struct CraftedWav
         juce::MemoryOutputStream data;
         for (int i = 0; i < frameCount; ++i)
         {
-            const auto sample = (juce::int64) std::llround ((double) expectedSample (i) * std::pow (2.0, validBits - 1)) << (containerBytes * 8 - validBits);
+            const auto sample = (juce::int64) std::llround ((double) expectedSample (i) * std::pow (2.0, validBits - 1)) * ((juce::int64) 1 << (containerBytes * 8 - validBits));
             for (int ch = 0; ch < 2; ++ch)
                 for (int b = 0; b < containerBytes; ++b)
                     data.writeByte ((char) (sample >> (8 * b)));
@@ -156,7 +156,7 @@ struct CraftedWav
         out.writeShort (1); // PCM
         out.writeShort (2);
         out.writeInt ((int) sampleRate);
-        out.writeInt ((int) sampleRate * 2 * containerBytes);
+        out.writeInt ((int) (sampleRate * 2u * (juce::uint32) containerBytes)); // wraps for a hostile rate, as it would in the file
         out.writeShort ((short) (2 * containerBytes));
         out.writeShort ((short) validBits);
         out.write (chunksBeforeData.getData(), chunksBeforeData.getSize());
