@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P (
         HeaderCase { "piped, both sizes 0", 0u, 0u, 0, false, false, numFrames, "" },
         HeaderCase { "piped, RIFF unknown and data 0", unknown, 0u, 0, false, false, numFrames, "" },
         HeaderCase { "piped and ending in half a frame", unknown, unknown, lastFrameAndAHalf, false, false, numFrames - 2, "" },
+        HeaderCase { "piped, sizes set to the largest a RIFF file holds", 0x7FFFF024u, 0x7FFFF000u, 0, false, false, numFrames, "" },
         HeaderCase { "cut off", {}, {}, 1000 * bytesPerFrame, false, false, numFrames - 1000, "is cut short: its header promises 4800 frames, the file holds 3800; rendering those" },
         HeaderCase { "cut off in a frame", {}, {}, lastFrameAndAHalf, false, false, numFrames - 2, "promises 4800 frames, the file holds 4798" },
         HeaderCase { "a real empty data chunk before another chunk", {}, {}, 0, true, true, 0, "in.wav holds no audio (0 frames); the output is empty" }));

@@ -10,6 +10,10 @@ constexpr juce::uint32 unknownSize = 0xFFFFFFFFu;
 // Far more than any real file has before its audio (5,000 is a hostile file's count).
 constexpr int maxChunks = 1 << 16;
 
+// Some pipe writers put the largest size a RIFF file may have (0x7FFFF000 or so) where they
+// cannot know the real one; a file that short of such a size was never meant to hold it.
+constexpr juce::uint32 largestSizeFloor = 0x7FFF0000u;
+
 // The RIFF size sits at byte 4; the data size just before the data.
 constexpr juce::int64 riffSizeOffset = 4;
 
@@ -41,6 +45,9 @@ bool WavLayout::isLengthUnknown() const noexcept
         return false;
 
     if (dataSize == unknownSize)
+        return true;
+
+    if (dataSize >= largestSizeFloor && dataStart + (juce::int64) dataSize > fileSize)
         return true;
 
     // A data size of 0 is real when the RIFF size shows more chunks after it; pipe writers

@@ -20,7 +20,8 @@ struct WavLayout final
     juce::int64 fileSize = 0;
     int blockAlign = 0; // bytes per frame, from the format chunk
 
-    /** The sizes are placeholders: the data runs to the end of the file. */
+    /** The sizes are placeholders (0xFFFFFFFF, 0, or the largest a RIFF file may hold in a
+        file far shorter): the data runs to the end of the file. */
     bool isLengthUnknown() const noexcept;
 
     /** The frames the data chunk's size promises, when that size is real and the frame
