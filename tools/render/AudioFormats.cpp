@@ -250,6 +250,12 @@ juce::String describe (int format)
     }
 }
 
+std::mutex& openingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 juce::String asClause (const char* libraryMessage)
 {
     auto clause = juce::String::fromUTF8 (libraryMessage != nullptr ? libraryMessage : "unknown error").trim();

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
+
 namespace vuskcomp::render
 {
 
@@ -19,6 +21,10 @@ juce::StringArray writableExtensions();
 
 /** "24-bit WAV", "32-bit float WAV", "Ogg Vorbis", "WAV A-law", "MP3". */
 juce::String describe (int format);
+
+/** Held while opening a file and reading why it failed: libsndfile keeps the reason for a
+    failed open in one variable for the whole process, and --jobs opens files at once. */
+std::mutex& openingLock();
 
 /** One of libsndfile's messages as a clause to follow a colon: "Error : Bad format." ->
     "bad format". */

@@ -45,9 +45,12 @@ SoundFileReader::Opened SoundFileReader::open (FileDescriptor fd, const juce::St
     if (layout.has_value() && layout->isLengthUnknown())
         self.patches = layout->getUnknownSizePatches();
 
-    self.file = sf_open_virtual (&self.io, SFM_READ, &self.info, &self);
-    if (self.file == nullptr)
-        return { nullptr, name + ": not an audio file this tool can read (" + audioformats::asClause (sf_strerror (nullptr)) + ")", {} };
+    {
+        const std::lock_guard<std::mutex> lock (audioformats::openingLock());
+        self.file = sf_open_virtual (&self.io, SFM_READ, &self.info, &self);
+        if (self.file == nullptr)
+            return { nullptr, name + ": not an audio file this tool can read (" + audioformats::asClause (sf_strerror (nullptr)) + ")", {} };
+    }
 
     const auto& info = self.info;
     if (info.channels != 1 && info.channels != 2)

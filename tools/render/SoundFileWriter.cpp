@@ -37,6 +37,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create (const juce::File& targ
     info.format = format;
     info.channels = numChannels;
     info.samplerate = (int) sampleRate;
+    const std::lock_guard<std::mutex> lock (audioformats::openingLock());
     writer->file = sf_open_virtual (&writer->io, SFM_WRITE, &info, writer.get());
 
     if (writer->file == nullptr)
