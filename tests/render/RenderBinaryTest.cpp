@@ -219,6 +219,27 @@ TEST (RenderBinary, AFailedWriteGivesTheSystemsReason)
     EXPECT_EQ (folder ("out.wav").loadFileAsString(), "precious");
 }
 
+/** This process's environment with TMPDIR replaced, made before fork(): after it the child
+    only makes plain system calls. */
+std::vector<std::string> environmentWithTemporaryFolder (const juce::File& folder)
+{
+    std::vector<std::string> variables;
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp (*variable, "TMPDIR=", 7) != 0)
+            variables.emplace_back (*variable);
+    variables.push_back ("TMPDIR=" + folder.getFullPathName().toStdString());
+    return variables;
+}
+
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
 /** The binary with standard input and output on pipes and TMPDIR set, as in a shell
     pipeline: feeds it input, collects its standard output and standard error. */
 struct PipelineRun
@@ -238,7 +259,8 @@ PipelineRun runInPipeline (const juce::StringArray& arguments, const juce::File&
         argv.push_back (s.data());
     argv.push_back (nullptr);
     const auto folder = workingDirectory.getFullPathName().toStdString();
-    const auto tmp = temporaryFolder.getFullPathName().toStdString();
+    auto environment = environmentWithTemporaryFolder (temporaryFolder);
+    auto envp = pointersTo (environment);
 
     int in[2], out[2], err[2];
     if (pipe (in) != 0 || pipe (out) != 0 || pipe (err) != 0)
@@ -252,9 +274,8 @@ PipelineRun runInPipeline (const juce::StringArray& arguments, const juce::File&
         dup2 (err[1], STDERR_FILENO);
         for (const auto fd : { in[0], in[1], out[0], out[1], err[0], err[1] })
             close (fd);
-        setenv ("TMPDIR", tmp.c_str(), 1);
         if (chdir (folder.c_str()) == 0)
-            execv (argv[0], argv.data());
+            execve (argv[0], argv.data(), envp.data());
         _exit (127);
     }
 
@@ -314,6 +335,51 @@ TEST (RenderBinary, AReaderThatGoesAwayIsAFailedWriteWithNothingLeft)
     EXPECT_NE (result.err.find ("vuskcomp-render: cannot write to standard output: " + std::string (strerror (EPIPE)) + "\n"), std::string::npos) << result.err;
     EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
     EXPECT_EQ (folder.listing(), juce::StringArray { "in.wav" });
+}
+
+TEST (RenderBinary, AnInterruptedRenderToStandardOutputLeavesNoTemporary)
+{
+    rendertest::ScratchFolder folder, temporary;
+    writeLongInput (folder ("long.wav"));
+
+    // Standard output is a pipe nobody reads: nothing reaches it before the render ends.
+    int out[2];
+    ASSERT_EQ (pipe (out), 0);
+    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY, "long.wav", "-", "--block", "1" };
+    auto argv = pointersTo (strings);
+    auto environment = environmentWithTemporaryFolder (temporary.get());
+    auto envp = pointersTo (environment);
+    const auto folderPath = folder.get().getFullPathName().toStdString();
+
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        dup2 (out[1], STDOUT_FILENO);
+        close (out[0]);
+        close (out[1]);
+        if (chdir (folderPath.c_str()) == 0)
+            execve (argv[0], argv.data(), envp.data());
+        _exit (127);
+    }
+    close (out[1]);
+    ASSERT_GT (pid, 0);
+
+    bool underWay = false;
+    for (int tries = 0; tries < 6000 && ! underWay; ++tries)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (temporary.get(), false, "*", juce::File::findFiles))
+            underWay = underWay || entry.getFileSize() > 8192;
+        juce::Thread::sleep (10);
+    }
+    ASSERT_TRUE (underWay) << "the render never got under way";
+
+    kill (pid, SIGTERM);
+    const auto status = waitFor (pid);
+    close (out[0]);
+
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
+    EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
+    EXPECT_EQ (folder.listing(), juce::StringArray { "long.wav" });
 }
 
 TEST (RenderBinary, VersionIsThePluginsOwn)
