@@ -54,14 +54,15 @@ phase_asan() {
     # The tests and fuzzers only: the plug-in wrappers add nothing the tests would run.
     cmake --build "$dir" --target vuskcomp_dsp_tests vuskcomp_processor_tests vuskcomp_gui_tests \
         vuskcomp_editor_tests vuskcomp_update_tests vuskcomp_render_tests \
-        vuskcomp_fuzz_state vuskcomp_fuzz_update_response
+        vuskcomp_fuzz_state vuskcomp_fuzz_update_response vuskcomp_fuzz_audio_file
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
     (cd "$dir" && in_display ctest --no-tests=error --output-on-failure -j2 --timeout 900)
 
     # target:corpus:longest input. A state is at most 64 KiB of text behind its 8-byte header
-    # and before its zero byte; longer inputs only slow the run down.
-    for spec in state:state:65545 update_response:update:1100000; do
+    # and before its zero byte; audio files are kept small: a header and a few blocks reach
+    # every parser. Longer inputs only slow the run down.
+    for spec in state:state:65545 update_response:update:1100000 audio_file:audio:4096; do
         local target corpus max_len work log
         IFS=: read -r target corpus max_len <<<"$spec"
         work=$(mktemp -d)

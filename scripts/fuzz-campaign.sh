@@ -3,17 +3,19 @@
 # phase built (build-asan) for a number of inputs, on a copy of its committed corpus, and
 # prints the runs, the executions per second, the coverage and the findings. A finding is
 # left in the printed folder; a fixed one belongs in tests/fuzz/corpus/<corpus>/.
-# Usage: scripts/fuzz-campaign.sh TARGET RUNS    TARGET: state or update_response
+# Usage: scripts/fuzz-campaign.sh TARGET RUNS    TARGET: state, update_response or audio_file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-usage() { echo "usage: $0 state|update_response RUNS" >&2; exit 2; }
+usage() { echo "usage: $0 state|update_response|audio_file RUNS" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
+# Audio files are kept small, as in test.sh: a header and a few blocks reach every parser.
 case $1 in
     # A state is at most 64 KiB of text behind its 8-byte header and before its zero byte.
     state) target=state corpus=state max_len=65545 ;;
     update_response) target=update_response corpus=update max_len=1100000 ;;
+    audio_file) target=audio_file corpus=audio max_len=4096 ;;
     *) usage ;;
 esac
 [[ $2 =~ ^[1-9][0-9]{0,9}$ ]] || usage

@@ -79,7 +79,8 @@ run_control() {
     local depends names
     depends=$(field Depends)
     names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//')
-    for library in libc6 libstdc++6; do
+    # libsndfile1: the render tool reads and writes every audio file through it.
+    for library in libc6 libstdc++6 libsndfile1; do
         grep -Fxq "$library" <<<"$names" || fail "Depends lacks $library: $depends"
     done
     [ "$(wc -l <<<"$names")" -ge 8 ] || fail "Depends lists too few libraries for what the binaries link: $depends"

@@ -90,11 +90,15 @@ TEST_F (BatchRenderTest, AFileThatFailsIsReportedAndTheOthersStillRender)
     EXPECT_EQ (result.exitCode, 1);
     const auto errors = lines (result.err);
     ASSERT_EQ (errors.size(), 4) << result.err;
-    const auto errorFor = [&] (int i, const juce::String& input, const juce::String& reason) { EXPECT_TRUE (errors[i].startsWith ("vuskcomp-render: " + folder (input).getFullPathName() + ": ") && errors[i].contains (reason)) << errors[i]; };
+    const auto errorFor = [&] (int i, const juce::String& input, const juce::String& reason) {
+        const auto path = folder (input).getFullPathName();
+        EXPECT_TRUE (errors[i].startsWith ("vuskcomp-render: " + path + ": ") && errors[i].contains (reason)) << errors[i];
+        EXPECT_EQ (errors[i].indexOf (path), errors[i].lastIndexOf (path)) << "names its file more than once: " << errors[i];
+    };
     errorFor (0, "missing.wav", "no such file");
     errorFor (1, "c.aiff", "already exists; use --force to replace it");
     errorFor (2, "sub/a.wav", "is already the output of " + folder ("a.wav").getFullPathName());
-    errorFor (3, "notes.wav", "is not a readable WAV, AIFF or FLAC file");
+    errorFor (3, "notes.wav", "not an audio file this tool can read");
 
     const auto printed = lines (result.out);
     ASSERT_EQ (printed.size(), 3) << result.out;
@@ -109,6 +113,23 @@ TEST_F (BatchRenderTest, AFileThatFailsIsReportedAndTheOthersStillRender)
     EXPECT_FALSE (folder ("out/missing.wav").exists());
     EXPECT_FALSE (folder ("out/notes.wav").exists());
     EXPECT_EQ (folder.listing().joinIntoString (" "), "a.wav b.flac c.aiff notes.wav out out/a.wav out/b.flac out/c.aiff ref sub sub/a.wav");
+}
+
+TEST_F (BatchRenderTest, AMissingOutputFolderIsCreatedWhenItsParentExists)
+{
+    const auto made = runTool ({ "--out-dir", "new", "a.wav" }, folder.get());
+    ASSERT_EQ (made.exitCode, 0) << made.err;
+    EXPECT_EQ (rendertest::readAudioFile (folder ("new/a.wav")).samples.getNumSamples(), 22050);
+
+    // A folder made for a run in which nothing rendered is taken away again.
+    const auto failed = runTool ({ "--out-dir", "empty", "missing.wav" }, folder.get());
+    EXPECT_EQ (failed.exitCode, 1);
+    EXPECT_FALSE (folder ("empty").exists());
+
+    const auto deeper = runTool ({ "--out-dir", "no/such", "a.wav" }, folder.get());
+    EXPECT_EQ (deeper.exitCode, 1);
+    EXPECT_EQ (deeper.err, "vuskcomp-render: cannot create " + folder ("no/such").getFullPathName().toStdString() + ": no such folder " + folder ("no").getFullPathName().toStdString() + "\n");
+    EXPECT_FALSE (folder ("no").exists());
 }
 
 TEST_F (BatchRenderTest, TheInputsOwnFolderIsRefusedFileByFile)

@@ -1,6 +1,14 @@
 #include "CommandLine.h"
+#include "ProcessorSetup.h"
+#include "StandardStreams.h"
 #include "Parameters.h"
 #include "RenderTestHelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace
 {
@@ -96,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "--out-dir folder --demo", 2, "--demo cannot be combined with --out-dir" },
         BadInvocation { "--out-dir folder", 2, "missing input files (usage: vuskcomp-render --out-dir DIR IN...)" },
         BadInvocation { "--out-dir folder in.wav --input 99", 2, "--input must be from 0.0 dB to 60.0 dB, got '99'" },
-        BadInvocation { "--out-dir nowhere in.wav", 1, "nowhere: no such folder" },
+        BadInvocation { "--out-dir nowhere/deeper in.wav", 1, "nowhere/deeper: no such folder" },
+        BadInvocation { "--out-dir folder in.wav -", 2, "'-' (standard input) has no name to write under in a folder" },
+        BadInvocation { "--out-dir new in.wav --input 99", 2, "--input must be from 0.0 dB to 60.0 dB, got '99'" },
         BadInvocation { "--out-dir existing.wav in.wav", 1, "existing.wav: not a folder" },
         BadInvocation { "--out-dir folder in.wav --state garbage.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
         BadInvocation { "in.wav out.wav --preset nope", 2, "no factory preset 'nope' (--list-presets names them)" },
@@ -113,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "in.wav out.wav --mix 150", 2, "--mix must be from 0 % to 100 %, got '150'" },
         BadInvocation { "in.wav out.wav --mix -3", 2, "--mix must be from 0 % to 100 %, got '-3'" },
         BadInvocation { "in.wav out.wav --ratio 5", 2, "--ratio must be one of 4, 8, 12, 20, ALL, got '5'" },
+        BadInvocation { "in.wav out.wav --ratio 5:1", 2, "--ratio must be one of 4, 8, 12, 20, ALL, got '5:1'" },
         BadInvocation { "in.wav out.wav --trim maybe", 2, "--trim must be on or off, got 'maybe'" },
         BadInvocation { "in.wav out.wav --in 1", 2, "--in must be on or off, got '1'" },
         // Unreadable values are errors too, where the parameter itself would read 0.
@@ -122,10 +133,13 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "in.wav out.wav --release 1e", 2, "--release needs a number" },
         // Files.
         BadInvocation { "missing.wav out.wav", 1, "missing.wav: no such file" },
-        BadInvocation { "folder out.wav", 1, "is a folder, not an audio file" },
-        BadInvocation { "notes.wav out.wav", 1, "notes.wav is not a readable WAV, AIFF or FLAC file" },
-        BadInvocation { "three.wav out.wav", 1, "has 3 channels; only mono and stereo files are supported" },
-        BadInvocation { "in.wav out.mp3", 1, "cannot write '.mp3' files; name the output .wav, .aif, .aiff or .flac" },
+        BadInvocation { "folder out.wav", 1, "folder: a folder, not an audio file" },
+        BadInvocation { "notes.wav out.wav", 1, "notes.wav: not an audio file this tool can read (" },
+        BadInvocation { "three.wav out.wav", 1, "three.wav: 3 channels; only mono and stereo files can be rendered" },
+        BadInvocation { "/dev/zero out.wav", 1, "/dev/zero: a character device, not a regular file or a pipe; refusing to read it" },
+        BadInvocation { "in.wav out.xyz", 1, "cannot write '.xyz' files; name the output .wav, .flac" },
+        BadInvocation { "in.wav out.raw", 1, "cannot write '.raw' files" },
+        BadInvocation { "in.wav out.sd2", 1, "cannot write '.sd2' files" },
         BadInvocation { "in.wav nowhere/out.wav", 1, "does not exist" },
         BadInvocation { "in.wav folder", 1, "is a folder" },
         BadInvocation { "in.wav /proc/out.wav", 1, "cannot write /proc/out.wav: folder /proc does not take new files" },
@@ -136,11 +150,102 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "in.wav same.png --plot same.png", 1, "is the same file as" },
         BadInvocation { "in.wav out.wav --save-state in.wav --force", 1, "is the same file as" },
         BadInvocation { "float.wav out.flac", 1, "the input is 32-bit float, which FLAC cannot store; name the output .wav" },
-        BadInvocation { "float.wav out.aiff", 1, "which AIFF cannot store" },
         BadInvocation { "in.wav out.wav --state garbage.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
         BadInvocation { "in.wav out.wav --state nested.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
         BadInvocation { "in.wav out.wav --state huge.state", 1, "larger than any state" },
-        BadInvocation { "in.wav out.wav --state nostate.bin", 1, "cannot read state file" }));
+        BadInvocation { "in.wav out.wav --state nostate.bin", 1, "cannot read state file" },
+        // Only a regular file is read as a state, and never more than the largest state.
+        BadInvocation { "in.wav out.wav --state /dev/zero", 1, "/dev/zero is not a regular file; a state is read from a saved file only" },
+        BadInvocation { "in.wav out.wav --state folder", 1, "folder is not a regular file" }));
+
+TEST (CommandLine, AStateFileJustOverTheLimitIsRefusedAndOneAtItIsRead)
+{
+    // The largest state a plug-in writes: the text limit, the 8-byte header and the zero.
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (1, 480, 16, 0.1f), 48000.0, 16);
+    ASSERT_EQ (runTool ({ "--demo", "--save-state", "small.state" }, folder.get()).exitCode, 0);
+
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (folder ("small.state").loadFileAsData (blob));
+    blob.setSize (vuskcomp::render::maxStateFileBytes, true); // padded with zeros past its end
+    folder ("limit.state").replaceWithData (blob.getData(), blob.getSize());
+    const auto atLimit = runTool ({ "in.wav", "out.wav", "--state", "limit.state" }, folder.get());
+    EXPECT_EQ (atLimit.err.find ("larger than any state"), std::string::npos) << atLimit.err;
+
+    blob.setSize (vuskcomp::render::maxStateFileBytes + 1, true);
+    folder ("over.state").replaceWithData (blob.getData(), blob.getSize());
+    const auto over = runTool ({ "in.wav", "out2.wav", "--state", "over.state" }, folder.get());
+    EXPECT_EQ (over.exitCode, 1);
+    EXPECT_NE (over.err.find ("over.state is not a saved VUSK ZARA DEVAZ state (larger than any state)"), std::string::npos) << over.err;
+}
+
+TEST (CommandLine, ANamedPipeWithoutAWriterIsNeverWaitedFor)
+{
+    // Neither as a state nor as an input: an open that waited for a writer would hang here.
+    rendertest::ScratchFolder folder;
+    ASSERT_EQ (mkfifo (folder ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
+
+    const auto state = runTool ({ "--demo", "--state", "pipe" }, folder.get());
+    EXPECT_EQ (state.exitCode, 1);
+    EXPECT_NE (state.err.find ("pipe is not a regular file"), std::string::npos) << state.err;
+
+    const auto input = runTool ({ "pipe", "out.wav" }, folder.get());
+    EXPECT_EQ (input.exitCode, 1);
+    EXPECT_EQ (input.err, "vuskcomp-render: " + folder ("pipe").getFullPathName().toStdString() + ": empty, not an audio file\n");
+    EXPECT_EQ (folder.listing(), juce::StringArray { "pipe" });
+}
+
+TEST (CommandLine, ANamedPipeIsReadToItsEnd)
+{
+    // The test holds the pipe open for writing, with a small WAV in it, and lets go a
+    // moment after the tool has started reading: the tool waits for the end, not longer.
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("source.wav"), rendertest::quantisedNoise (1, 480, 16, 0.1f), 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder ("source.wav").loadFileAsData (bytes));
+    ASSERT_EQ (mkfifo (folder ("pipe").getFullPathName().toRawUTF8(), 0644), 0);
+
+    const auto writer = open (folder ("pipe").getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (write (writer, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
+    std::thread closer ([writer] { juce::Thread::sleep (300); close (writer); });
+
+    const auto result = runTool ({ "pipe", "out.wav", "--mix", "0" }, folder.get());
+    closer.join();
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (rendertest::readAudioFile (folder ("out.wav")).samples.getNumSamples(), 480);
+}
+
+TEST (CommandLine, AMixBelowOneIsRenderedWithAWarningThatNamesBothReadings)
+{
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (1, 480, 16, 0.1f), 48000.0, 16);
+
+    const auto fraction = runTool ({ "in.wav", "a.wav", "--mix", "0.6" }, folder.get());
+    ASSERT_EQ (fraction.exitCode, 0) << fraction.err;
+    EXPECT_EQ (fraction.err, "vuskcomp-render: warning: --mix 0.6 is read as 0.6 % of the compressed signal; if you meant a share of 0 to 1, that is --mix 60 (60 %)\n");
+
+    // Whole numbers, 0 and 1 among them, and values of 1 and more are what they say.
+    for (const auto* value : { "0", "1", "1.5", "60" })
+    {
+        const auto plain = runTool ({ "in.wav", "b.wav", "--mix", value, "--force" }, folder.get());
+        EXPECT_EQ (plain.exitCode, 0) << value;
+        EXPECT_TRUE (plain.err.empty()) << value << ": " << plain.err;
+    }
+}
+
+TEST (CommandLine, ARatioMayBeWrittenAsOne)
+{
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (1, 480, 16, 0.1f), 48000.0, 16);
+
+    for (const auto& [typed, shown] : { std::pair { "4:1", "Ratio 4" }, std::pair { "20:1", "Ratio 20" }, std::pair { "8:1", "Ratio 8" } })
+    {
+        const auto result = runTool ({ "in.wav", "out.wav", "--ratio", typed, "--force" }, folder.get());
+        ASSERT_EQ (result.exitCode, 0) << typed << ": " << result.err;
+        EXPECT_NE (result.out.find (shown), std::string::npos) << result.out;
+    }
+}
 
 TEST (CommandLine, ReadsEveryOptionInBothSpellings)
 {
@@ -192,6 +297,15 @@ TEST (CommandLine, DoubleDashEndsTheOptions)
     const auto result = runTool ({ "--", "-in.wav", "-out.wav" }, files.get());
     EXPECT_EQ (result.exitCode, 0) << result.err;
     EXPECT_TRUE (files ("-out.wav").existsAsFile());
+
+    // "-" alone is standard input or output, before "--" and after it.
+    for (const auto& arguments : { juce::StringArray { "-", "-" }, juce::StringArray { "--", "-", "-" } })
+    {
+        const auto streams = vuskcomp::render::parseCommandLine (arguments, folder);
+        ASSERT_TRUE (streams.options.has_value()) << streams.error;
+        EXPECT_EQ (streams.options->inputFile, vuskcomp::render::standardInput());
+        EXPECT_EQ (streams.options->outputFile, vuskcomp::render::standardOutput());
+    }
 }
 
 TEST (CommandLine, HelpGoesToStandardOutputAndNamesEverything)
@@ -204,7 +318,8 @@ TEST (CommandLine, HelpGoesToStandardOutputAndNamesEverything)
                               "--attack us", "--release ms", "--ratio R", "--mix %", "--trim on|off", "--in on|off",
                               "--state FILE", "--save-state FILE", "--force", "--out-dir DIR", "--jobs N", "--plot PNG",
                               "--curve PNG", "--block N", "--no-latency-comp", "49 samples longer", "--demo", "--help, -h",
-                              "--version", "  --  ", "exit status:", "  0  ", "  1  ", "  2  ", "examples:" })
+                              "--version", "  --  ", "exit status:", "  0  ", "  1  ", "  2  ", "examples:",
+                              "formats (those of the installed libsndfile):", "FLAC, ", " .aif ", " .flac ", " .rf64 ", " .wav" })
         EXPECT_NE (result.out.find (part), std::string::npos) << part;
 
     // Every line fits an 80-column terminal (and a manual page).

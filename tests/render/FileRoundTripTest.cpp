@@ -72,7 +72,129 @@ INSTANTIATE_TEST_SUITE_P (
                      // Across formats the depth is kept, or widened where the format has no such depth.
                      RoundTrip { "in.wav", 24, "out.flac", "FLAC file", 24, false, 2, 48000.0 },
                      RoundTrip { "in.flac", 16, "out.aiff", "AIFF file", 16, false, 2, 44100.0 },
-                     RoundTrip { "in.wav", 8, "out.flac", "FLAC file", 16, false, 1, 44100.0 }));
+                     RoundTrip { "in.wav", 8, "out.flac", "FLAC file", 8, false, 1, 44100.0 },
+                     RoundTrip { "in.wav", 32, "out.aiff", "AIFF file", 32, true, 2, 48000.0 }));
+
+struct ContainerTrip
+{
+    const char* outputName;
+    int inputFormat;    // libsndfile's, for the input file in.wav
+    int expectedFormat; // what the output is written as
+};
+
+void PrintTo (const ContainerTrip& c, std::ostream* os) { *os << c.outputName << " from 0x" << std::hex << c.inputFormat; }
+
+class ContainerRoundTripTest : public testing::TestWithParam<ContainerTrip>
+{
+protected:
+    rendertest::ScratchFolder folder;
+};
+
+// The containers libsndfile brings (the large-file ones among them) are written at the
+// input's depth, and their audio comes back bit for bit at mix 0.
+TEST_P (ContainerRoundTripTest, MixZeroGivesTheInputBackSampleForSample)
+{
+    const auto& trip = GetParam();
+    const auto isFloat = (trip.inputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    const auto bits = isFloat ? 32 : (trip.inputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24
+                                                                                                : 16;
+    rendertest::writeSoundFile (folder ("in.wav"), rendertest::quantisedNoise (2, 3001, bits, 0.4f), 48000.0, trip.inputFormat);
+
+    const auto result = rendertest::runTool ({ "in.wav", trip.outputName, "--mix", "0" }, folder.get());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto in = rendertest::readSoundFile (folder ("in.wav"));
+    const auto out = rendertest::readSoundFile (folder (trip.outputName));
+    EXPECT_EQ (out.formatName, juce::String::toHexString (trip.expectedFormat));
+    ASSERT_EQ (out.samples.getNumSamples(), in.samples.getNumSamples());
+
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.samples.getNumSamples(); ++i)
+            mismatches += juce::exactlyEqual (in.samples.getSample (ch, i), out.samples.getSample (ch, i)) ? 0 : 1;
+    EXPECT_EQ (mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, ContainerRoundTripTest,
+    testing::Values (ContainerTrip { "out.caf", SF_FORMAT_WAV | SF_FORMAT_PCM_24, SF_FORMAT_CAF | SF_FORMAT_PCM_24 },
+                     ContainerTrip { "out.w64", SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_W64 | SF_FORMAT_PCM_16 },
+                     ContainerTrip { "out.rf64", SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_RF64 | SF_FORMAT_FLOAT },
+                     ContainerTrip { "out.caf", SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_CAF | SF_FORMAT_FLOAT },
+                     ContainerTrip { "out.wav", SF_FORMAT_W64 | SF_FORMAT_PCM_24, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+                     ContainerTrip { "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT }));
+
+TEST (FileRoundTrip, AFloatWavHasTheExtensibleHeaderAndAFactChunk)
+{
+    // Programs that check float WAVs closely want a format chunk with its extension (here
+    // WAVE_FORMAT_EXTENSIBLE, sub-format IEEE float) and a fact chunk with the frame count.
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (1, 1000, 32, 0.4f), 48000.0, 32);
+    ASSERT_EQ (rendertest::runTool ({ "in.wav", "out.wav" }, folder.get()).exitCode, 0);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder ("out.wav").loadFileAsData (bytes));
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    bool sawFormat = false, sawFact = false;
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto size = juce::ByteOrder::littleEndianInt (data + at + 4);
+        if (std::memcmp (data + at, "fmt ", 4) == 0)
+        {
+            sawFormat = true;
+            EXPECT_EQ (size, 40u);
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + at + 8), 0xFFFE);  // extensible
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + at + 8 + 16), 22); // its extension's size
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + at + 8 + 24), 3);  // IEEE float
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + at + 8 + 14), 32); // bits
+        }
+        if (std::memcmp (data + at, "fact", 4) == 0)
+        {
+            sawFact = true;
+            EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + at + 8), 1000u);
+        }
+        at += 8 + size + (size & 1);
+    }
+    EXPECT_TRUE (sawFormat);
+    EXPECT_TRUE (sawFact);
+}
+
+struct LossyTrip
+{
+    const char* outputName;
+    int expectedFormat;
+};
+
+void PrintTo (const LossyTrip& c, std::ostream* os) { *os << c.outputName; }
+
+class LossyOutputTest : public testing::TestWithParam<LossyTrip>
+{
+};
+
+// Lossy formats cannot come back sample for sample; their length and level can.
+TEST_P (LossyOutputTest, KeepsTheLengthAndLevel)
+{
+    const auto& trip = GetParam();
+    rendertest::ScratchFolder folder;
+    juce::AudioBuffer<float> sine (2, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+    rendertest::writeAudioFile (folder ("in.wav"), sine, 48000.0, 24);
+
+    const auto result = rendertest::runTool ({ "in.wav", trip.outputName, "--mix", "0" }, folder.get());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto out = rendertest::readSoundFile (folder (trip.outputName));
+    EXPECT_EQ (out.formatName, juce::String::toHexString (trip.expectedFormat));
+    EXPECT_NEAR (out.samples.getNumSamples(), 48000, 48000 * 0.05);
+    EXPECT_NEAR (out.samples.getRMSLevel (0, 0, juce::jmin (out.samples.getNumSamples(), 48000)), 0.25f / std::sqrt (2.0f), 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, LossyOutputTest,
+                          testing::Values (LossyTrip { "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS },
+                                           LossyTrip { "out.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS },
+                                           LossyTrip { "out.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III }));
 
 TEST (FileRoundTrip, LoudSamplesSurviveAnIntegerFileUnchanged)
 {
@@ -214,5 +336,19 @@ TEST (FileRoundTrip, BypassedRendersReportNoReduction)
     const auto demo = rendertest::runTool ({ "--demo", "--in", "off" }, folder.get());
     ASSERT_EQ (demo.exitCode, 0) << demo.err;
     EXPECT_NE (demo.out.find (", peak gain reduction none (bypassed), latency 49 samples"), std::string::npos) << demo.out;
+}
+} // namespace
+
+namespace
+{
+TEST (FileRoundTrip, ARateTheOutputFormatCannotStoreIsRefusedWithTheLibrarysReason)
+{
+    rendertest::ScratchFolder folder;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (2, 4410, 16, 0.3f), 44100.0, 16);
+
+    const auto result = rendertest::runTool ({ "in.wav", "out.opus" }, folder.get());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.err.rfind ("vuskcomp-render: cannot write Ogg Opus at 44100 Hz, stereo: opus only supports sample rates of 8000, 12000, 16000, 24000", 0), 0u) << result.err;
+    EXPECT_EQ (folder.listing(), juce::StringArray { "in.wav" });
 }
 } // namespace

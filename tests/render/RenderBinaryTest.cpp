@@ -219,6 +219,169 @@ TEST (RenderBinary, AFailedWriteGivesTheSystemsReason)
     EXPECT_EQ (folder ("out.wav").loadFileAsString(), "precious");
 }
 
+/** This process's environment with TMPDIR replaced, made before fork(): after it the child
+    only makes plain system calls. */
+std::vector<std::string> environmentWithTemporaryFolder (const juce::File& folder)
+{
+    std::vector<std::string> variables;
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp (*variable, "TMPDIR=", 7) != 0)
+            variables.emplace_back (*variable);
+    variables.push_back ("TMPDIR=" + folder.getFullPathName().toStdString());
+    return variables;
+}
+
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
+/** The binary with standard input and output on pipes and TMPDIR set, as in a shell
+    pipeline: feeds it input, collects its standard output and standard error. */
+struct PipelineRun
+{
+    int status = -1;
+    std::string out, err;
+};
+
+PipelineRun runInPipeline (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::MemoryBlock& input,
+                           const juce::File& temporaryFolder, bool closeOutputEarly = false)
+{
+    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+    const auto folder = workingDirectory.getFullPathName().toStdString();
+    auto environment = environmentWithTemporaryFolder (temporaryFolder);
+    auto envp = pointersTo (environment);
+
+    int in[2], out[2], err[2];
+    if (pipe (in) != 0 || pipe (out) != 0 || pipe (err) != 0)
+        return {};
+
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        dup2 (in[0], STDIN_FILENO);
+        dup2 (out[1], STDOUT_FILENO);
+        dup2 (err[1], STDERR_FILENO);
+        for (const auto fd : { in[0], in[1], out[0], out[1], err[0], err[1] })
+            close (fd);
+        if (chdir (folder.c_str()) == 0)
+            execve (argv[0], argv.data(), envp.data());
+        _exit (127);
+    }
+
+    for (const auto fd : { in[0], out[1], err[1] })
+        close (fd);
+    if (closeOutputEarly)
+        close (out[0]);
+
+    // The input is small enough for the pipe's buffer; the tool reads all of it first.
+    EXPECT_EQ (write (in[1], input.getData(), input.getSize()), (ssize_t) input.getSize());
+    close (in[1]);
+
+    PipelineRun result;
+    const auto drain = [] (int fd, std::string& into) {
+        char buffer[4096];
+        for (ssize_t n; (n = read (fd, buffer, sizeof (buffer))) > 0;)
+            into.append (buffer, (size_t) n);
+        close (fd);
+    };
+    if (! closeOutputEarly)
+        drain (out[0], result.out);
+    drain (err[0], result.err);
+    result.status = waitFor (pid);
+    return result;
+}
+
+TEST (RenderBinary, StandardInputAndOutputMakeAPipeline)
+{
+    rendertest::ScratchFolder folder, temporary;
+    const auto sound = rendertest::quantisedNoise (2, 4800, 16, 0.3f);
+    rendertest::writeAudioFile (folder ("in.wav"), sound, 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder ("in.wav").loadFileAsData (bytes));
+
+    const auto result = runInPipeline ({ "-", "-", "--mix", "0" }, folder.get(), bytes, temporary.get());
+    ASSERT_TRUE (WIFEXITED (result.status) && WEXITSTATUS (result.status) == 0) << result.err;
+
+    // Standard output carries the WAV alone; the summary went to standard error.
+    folder ("out.wav").replaceWithData (result.out.data(), result.out.size());
+    const auto out = rendertest::readAudioFile (folder ("out.wav"));
+    ASSERT_EQ (out.samples.getNumSamples(), 4800);
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (out.samples.getSample (0, i), sound.getSample (0, i)) << "frame " << i;
+    EXPECT_NE (result.err.find ("read:           standard input (16-bit WAV, 48000 Hz, stereo)\n"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("wrote:          standard output (16-bit WAV, 48000 Hz, stereo)\n"), std::string::npos) << result.err;
+    EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
+}
+
+TEST (RenderBinary, AReaderThatGoesAwayIsAFailedWriteWithNothingLeft)
+{
+    rendertest::ScratchFolder folder, temporary;
+    rendertest::writeAudioFile (folder ("in.wav"), rendertest::quantisedNoise (2, 48000, 16, 0.3f), 48000.0, 16);
+
+    const auto result = runInPipeline ({ "in.wav", "-" }, folder.get(), {}, temporary.get(), true);
+    ASSERT_TRUE (WIFEXITED (result.status)) << "status " << result.status; // not ended by SIGPIPE
+    EXPECT_EQ (WEXITSTATUS (result.status), 1);
+    EXPECT_NE (result.err.find ("vuskcomp-render: cannot write to standard output: " + std::string (strerror (EPIPE)) + "\n"), std::string::npos) << result.err;
+    EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
+    EXPECT_EQ (folder.listing(), juce::StringArray { "in.wav" });
+}
+
+TEST (RenderBinary, AnInterruptedRenderToStandardOutputLeavesNoTemporary)
+{
+    rendertest::ScratchFolder folder, temporary;
+    writeLongInput (folder ("long.wav"));
+
+    // Standard output is a pipe nobody reads: nothing reaches it before the render ends.
+    int out[2];
+    ASSERT_EQ (pipe (out), 0);
+    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY, "long.wav", "-", "--block", "1" };
+    auto argv = pointersTo (strings);
+    auto environment = environmentWithTemporaryFolder (temporary.get());
+    auto envp = pointersTo (environment);
+    const auto folderPath = folder.get().getFullPathName().toStdString();
+
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        dup2 (out[1], STDOUT_FILENO);
+        close (out[0]);
+        close (out[1]);
+        if (chdir (folderPath.c_str()) == 0)
+            execve (argv[0], argv.data(), envp.data());
+        _exit (127);
+    }
+    close (out[1]);
+    ASSERT_GT (pid, 0);
+
+    bool underWay = false;
+    for (int tries = 0; tries < 6000 && ! underWay; ++tries)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (temporary.get(), false, "*", juce::File::findFiles))
+            underWay = underWay || entry.getFileSize() > 8192;
+        juce::Thread::sleep (10);
+    }
+    ASSERT_TRUE (underWay) << "the render never got under way";
+
+    kill (pid, SIGTERM);
+    const auto status = waitFor (pid);
+    close (out[0]);
+
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
+    EXPECT_TRUE (temporary.listing().isEmpty()) << temporary.listing().joinIntoString (" ");
+    EXPECT_EQ (folder.listing(), juce::StringArray { "long.wav" });
+}
+
 TEST (RenderBinary, VersionIsThePluginsOwn)
 {
     rendertest::ScratchFolder folder;

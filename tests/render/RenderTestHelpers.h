@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <sstream>
 
@@ -106,6 +107,51 @@ inline AudioFileContents readAudioFile (const juce::File& file)
     contents.bitsPerSample = (int) reader->bitsPerSample;
     contents.isFloat = reader->usesFloatingPointData;
     contents.formatName = reader->getFormatName();
+    return contents;
+}
+
+/** Writes a file through libsndfile in the given format (container | encoding), for the
+    formats JUCE does not write. */
+inline void writeSoundFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int format)
+{
+    SF_INFO info {};
+    info.format = format;
+    info.channels = samples.getNumChannels();
+    info.samplerate = (int) sampleRate;
+    auto* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    ASSERT_NE (sound, nullptr) << file.getFullPathName() << ": " << sf_strerror (nullptr);
+
+    std::vector<float> interleaved ((size_t) (samples.getNumSamples() * info.channels));
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+        for (int ch = 0; ch < info.channels; ++ch)
+            interleaved[(size_t) (i * info.channels + ch)] = samples.getSample (ch, i);
+    EXPECT_EQ (sf_writef_float (sound, interleaved.data(), samples.getNumSamples()), samples.getNumSamples());
+    sf_close (sound);
+}
+
+/** Reads a file through libsndfile, for the formats JUCE does not read; formatName is
+    libsndfile's format value in hexadecimal. */
+inline AudioFileContents readSoundFile (const juce::File& file)
+{
+    AudioFileContents contents;
+    SF_INFO info {};
+    auto* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (sound == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName() << ": " << sf_strerror (nullptr);
+        return contents;
+    }
+
+    std::vector<float> interleaved ((size_t) (info.frames * info.channels));
+    const auto numRead = (int) sf_readf_float (sound, interleaved.data(), info.frames);
+    sf_close (sound);
+
+    contents.samples.setSize (info.channels, numRead);
+    for (int i = 0; i < numRead; ++i)
+        for (int ch = 0; ch < info.channels; ++ch)
+            contents.samples.setSample (ch, i, interleaved[(size_t) (i * info.channels + ch)]);
+    contents.sampleRate = info.samplerate;
+    contents.formatName = juce::String::toHexString (info.format);
     return contents;
 }
 

@@ -7,7 +7,12 @@
 #include "RenderTool.h"
 #include "Summary.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -46,19 +51,20 @@ public:
 
     int execute()
     {
-        const auto& folder = options.outputDir;
-        if (! folder.isDirectory())
-            return fail ("cannot write into " + folder.getFullPathName() + ": " + (folder.exists() ? "not a folder" : "no such folder"),
-                         exitFailure);
-
-        const auto numJobs = juce::jmin ((int) options.inputFiles.size(),
-                                         options.jobs > 0 ? options.jobs : juce::jlimit (1, maxJobs, juce::SystemStats::getNumCpus()));
-
-        // The settings are checked here, before any file is touched: a typo should cost nothing.
+        // The settings are checked here, before any file or folder is touched: a typo should cost nothing.
         if (auto error = configureProcessor (settingsProcessor, options.stateInFile, {}); error.isNotEmpty())
             return fail (error, exitFailure);
         if (auto error = applySettings (settingsProcessor.apvts, options.settings); error.isNotEmpty())
             return fail (error, exitBadUsage);
+
+        for (const auto& warning : describeLikelyMistakes (options.settings))
+            err << toolName << ": warning: " << warning << std::endl;
+
+        if (auto error = prepareFolder(); error.isNotEmpty())
+            return fail (error, exitFailure);
+
+        const auto numJobs = juce::jmin ((int) options.inputFiles.size(),
+                                         options.jobs > 0 ? options.jobs : juce::jlimit (1, maxJobs, juce::SystemStats::getNumCpus()));
 
         planItems();
 
@@ -88,10 +94,34 @@ public:
         }
 
         printTotal (elapsedSeconds, numJobs);
+
+        // A folder made for this run and left empty goes again: a failed run leaves nothing.
+        if (createdFolder && numRendered == 0)
+            rmdir (options.outputDir.getFullPathName().toRawUTF8());
+
         return numFailed > 0 ? exitFailure : exitSuccess;
     }
 
 private:
+    /** The output folder, made when only its last part is missing. */
+    juce::String prepareFolder()
+    {
+        const auto& folder = options.outputDir;
+        const auto path = folder.getFullPathName();
+
+        if (folder.isDirectory())
+            return {};
+        if (folder.exists())
+            return "cannot write into " + path + ": not a folder";
+        if (! folder.getParentDirectory().isDirectory())
+            return "cannot create " + path + ": no such folder " + folder.getParentDirectory().getFullPathName();
+        if (mkdir (path.toRawUTF8(), 0777) != 0)
+            return "cannot create " + path + ": " + juce::String::fromUTF8 (std::strerror (errno));
+
+        createdFolder = true;
+        return {};
+    }
+
     int fail (const juce::String& message, int code)
     {
         err << toolName << ": " << message << std::endl;
@@ -226,6 +256,12 @@ private:
             thread.join();
     }
 
+    /** A message about one file, naming it once: prefixed by its name unless it says it. */
+    static juce::String aboutFile (const juce::String& name, const juce::String& message)
+    {
+        return message.contains (name) ? message : name + ": " + message;
+    }
+
     void print (const Item& item, const Outcome& outcome)
     {
         const auto name = item.input.getFullPathName();
@@ -238,12 +274,12 @@ private:
         }
         else
         {
-            err << toolName << ": " << name << ": " << outcome.line << std::endl;
+            err << toolName << ": " << aboutFile (name, outcome.line) << std::endl;
             ++numFailed;
         }
 
         for (const auto& warning : outcome.warnings)
-            err << toolName << ": warning: " << name << ": " << warning << std::endl;
+            err << toolName << ": warning: " << aboutFile (name, warning) << std::endl;
     }
 
     void printTotal (double elapsedSeconds, int numJobs)
@@ -272,6 +308,7 @@ private:
     size_t numDone = 0;                           // under the mutex
 
     int numRendered = 0, numFailed = 0;
+    bool createdFolder = false;
     double totalAudioSeconds = 0.0;
 };
 } // namespace

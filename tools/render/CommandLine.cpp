@@ -1,7 +1,9 @@
 #include "CommandLine.h"
 
+#include "AudioFormats.h"
 #include "Parameters.h"
 #include "PresetSettings.h"
+#include "StandardStreams.h"
 
 namespace vuskcomp::render
 {
@@ -294,8 +296,8 @@ private:
             error = "too many file names: '" + positional[2] + "' (usage: vuskcomp-render IN OUT [options])";
         else
         {
-            options.inputFile = resolve (positional[0]);
-            options.outputFile = resolve (positional[1]);
+            options.inputFile = positional[0] == "-" ? standardInput() : resolve (positional[0]);
+            options.outputFile = positional[1] == "-" ? standardOutput() : resolve (positional[1]);
         }
     }
 
@@ -307,6 +309,8 @@ private:
             error = "--plot draws one file; it cannot be combined with --out-dir";
         else if (positional.isEmpty())
             error = "missing input files (usage: vuskcomp-render --out-dir DIR IN...)";
+        else if (positional.contains ("-"))
+            error = "'-' (standard input) has no name to write under in a folder; it cannot be combined with --out-dir";
         else
         {
             options.mode = RenderOptions::Mode::batch;
@@ -330,6 +334,37 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     return Parser (arguments, workingDirectory).parse();
 }
 
+namespace
+{
+/** Words joined into lines that start with indent and stay under 80 columns. */
+juce::String wrapped (const juce::StringArray& words, const juce::String& separator, const juce::String& indent)
+{
+    juce::String text, line = indent;
+    for (int i = 0; i < words.size(); ++i)
+    {
+        const auto word = words[i] + (i + 1 < words.size() ? separator : juce::String());
+        if (line.length() + word.trimEnd().length() >= 79 && line.trim().isNotEmpty())
+        {
+            text << line.trimEnd() << "\n";
+            line = indent;
+        }
+        line << word;
+    }
+    return text + line.trimEnd() + "\n";
+}
+
+juce::String formatsText()
+{
+    juce::StringArray extensions;
+    for (const auto& extension : audioformats::writableExtensions())
+        extensions.add ("." + extension);
+
+    return "formats (those of the installed libsndfile):\n"
+           "  reads, whatever the file is named:\n" +
+           wrapped (audioformats::readableFormatNames(), ", ", "    ") + "  writes the format the output's name ends with:\n" + wrapped (extensions, " ", "    ");
+}
+} // namespace
+
 juce::String usageText()
 {
     return "usage: vuskcomp-render IN OUT [settings] [options]\n"
@@ -338,31 +373,35 @@ juce::String usageText()
            "       vuskcomp-render --curve PNG [settings]\n"
            "       vuskcomp-render --help | --version\n"
            "\n"
-           "Runs the " JucePlugin_Name " compressor over WAV, AIFF or FLAC files, mono or\n"
-           "stereo. The output keeps the input's sample rate, channels and bit depth, and\n"
-           "lines up with the input sample for sample. WAV input may be PCM or 32-bit\n"
-           "float. A WAV written to a pipe, whose header cannot give its length, is read\n"
-           "to the end of its data; a file cut off part-way is rendered as far as it goes,\n"
-           "with a warning. Options take their value as the next argument or after '='\n"
-           "(--input=30).\n"
+           "Runs the " JucePlugin_Name " compressor over audio files, mono or stereo, at\n"
+           "1000 Hz to 768000 Hz. The output keeps the input's sample rate, channels and\n"
+           "bit depth (or the nearest deeper one its format stores), and lines up with\n"
+           "the input sample for sample. A WAV written to a pipe, whose header cannot give\n"
+           "its length, is read to the end of its data; a file cut off part-way is\n"
+           "rendered as far as it goes, with a warning. IN or OUT given as '-' is standard\n"
+           "input or output (a WAV; the summary then goes to standard error). Options\n"
+           "take their value as the next argument or after '=' (--input=30).\n"
            "\n"
            "settings (with --out-dir, for every file):\n"
            "  --input dB        drive into the compressor, 0 to 60 (default 28)\n"
            "  --output dB       output level, -24 to 24 (default 0)\n"
            "  --attack us       attack time in microseconds, 20 to 800 (default 450)\n"
            "  --release ms      release time in milliseconds, 50 to 1100 (default 450)\n"
-           "  --ratio R         4, 8, 12, 20 or ALL (default 4)\n"
-           "  --mix %           share of the compressed signal, 0 to 100 (default 100)\n"
+           "  --ratio R         4, 8, 12, 20 or ALL (default 4); 4:1 is 4\n"
+           "  --mix %           share of the compressed signal in percent, 0 to 100\n"
+           "                    (default 100)\n"
            "  --trim on|off     automatic output trim (default on)\n"
            "  --in on|off       IN switch; off passes the input through (default on)\n"
-           "  --state FILE      start from a saved state (settings given here still apply)\n"
+           "  --state FILE      start from a saved state, a regular file (settings given\n"
+           "                    here still apply)\n"
            "  --preset NAME     start from a factory preset (settings given here still\n"
            "                    apply); --list-presets names them\n"
            "  --save-state FILE save the settings used\n"
            "\n"
            "output:\n"
            "  --force           replace existing output files\n"
-           "  --out-dir DIR     render every IN into the folder DIR, under its own name\n"
+           "  --out-dir DIR     render every IN into the folder DIR, under its own name;\n"
+           "                    DIR is created when only its last part is missing\n"
            "  --jobs N          with --out-dir, files rendered at once, 1 to 64\n"
            "                    (default: the number of processor cores)\n"
            "  --plot PNG        picture of input level, output level and gain reduction\n"
@@ -394,7 +433,8 @@ juce::String usageText()
            "  output untouched. With --out-dir, each file gets one summary line and a\n"
            "  total follows; a file that fails is reported and the others still render.\n"
            "\n" +
-           presetNamesText() +
+           presetNamesText() + "\n" +
+           formatsText() +
            "\n"
            "exit status:\n"
            "  0  every file was rendered (warnings, such as clipping, go to standard\n"
@@ -409,7 +449,8 @@ juce::String usageText()
            "  vuskcomp-render --out-dir mastered --state bus.state --jobs 4 *.wav\n"
            "  vuskcomp-render --curve curve.png --ratio ALL\n"
            "  vuskcomp-render --demo --in off\n"
-           "  vuskcomp-render -- -take3.wav take3-comp.wav\n";
+           "  vuskcomp-render -- -take3.wav take3-comp.wav\n"
+           "  sox in.flac -t wav - | vuskcomp-render - - --ratio 8 | sox - out.mp3\n";
 }
 
 } // namespace vuskcomp::render

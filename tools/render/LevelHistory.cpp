@@ -21,7 +21,14 @@ LevelHistory::LevelHistory (double rate, juce::int64 length)
       lengthInSamples (juce::jmax ((juce::int64) 0, length)),
       windowSamples (juce::jmax (1, juce::roundToInt (rate * 0.005)))
 {
-    windows.resize ((size_t) ((lengthInSamples + windowSamples - 1) / windowSamples));
+    // The windows grow with the audio that arrives: the length is what a header claims,
+    // and a hostile one claims hours in a file of a few bytes.
+}
+
+void LevelHistory::shortenTo (juce::int64 newLengthInSamples)
+{
+    lengthInSamples = juce::jlimit ((juce::int64) 0, lengthInSamples, newLengthInSamples);
+    windows.resize (juce::jmin (windows.size(), (size_t) ((lengthInSamples + windowSamples - 1) / windowSamples)));
 }
 
 template <typename Update>
@@ -33,6 +40,9 @@ void LevelHistory::forEachWindow (juce::int64 position, int numSamples, Update&&
     while (start < end)
     {
         const auto index = start / windowSamples;
+        if ((size_t) index >= windows.size())
+            windows.resize ((size_t) index + 1);
+
         const auto windowEnd = juce::jmin (end, (index + 1) * windowSamples);
         update (windows[(size_t) index], (int) (start - position), (int) (windowEnd - start));
         start = windowEnd;

@@ -27,6 +27,9 @@ public:
     /** A reading that covers the samples from position on; parts outside the timeline are dropped. */
     void addGainReduction (juce::int64 position, int numSamples, float gainReductionDb);
 
+    /** For an input that ended before the length it promised. */
+    void shortenTo (juce::int64 newLengthInSamples);
+
     const std::vector<Window>& getWindows() const noexcept { return windows; }
     double getWindowSeconds() const noexcept { return (double) windowSamples / sampleRate; }
     double getLengthSeconds() const noexcept { return (double) lengthInSamples / sampleRate; }

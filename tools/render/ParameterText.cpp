@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "Parameters.h"
+
 #include <cmath>
 #include <optional>
 
@@ -100,7 +102,12 @@ float valueForText (juce::AudioProcessorParameter& parameter, const juce::String
 
 juce::String applyChoice (juce::AudioParameterChoice& parameter, const ParameterSetting& setting)
 {
-    const auto index = parameter.choices.indexOf (setting.text.trim(), true);
+    // A ratio is often written as one ("4:1").
+    auto text = setting.text.trim();
+    if (text.endsWith (":1"))
+        text = text.dropLastCharacters (2).trim();
+
+    const auto index = parameter.choices.indexOf (text, true);
     if (index < 0)
         return setting.optionName + " must be one of " + parameter.choices.joinIntoString (", ") + ", got '" + setting.text + "'";
 
@@ -132,6 +139,28 @@ juce::String applySetting (juce::AudioProcessorValueTreeState& tree, const Param
         return applyBool (*toggle, setting);
 
     return applyFloat (*parameter, setting);
+}
+
+juce::StringArray describeLikelyMistakes (const std::vector<ParameterSetting>& settings)
+{
+    juce::StringArray warnings;
+
+    for (const auto& setting : settings)
+    {
+        // The plug-in's host shows Mix as 0 to 1 in some hosts; here it is a percentage.
+        if (setting.parameterId != juce::String (ID::mix))
+            continue;
+
+        const auto number = readNumber (setting.text);
+        if (! number.has_value() || ! (number->value > 0.0 && number->value < 1.0))
+            continue;
+
+        const auto typed = setting.text.trim().trimCharactersAtEnd ("% ").trim();
+        const auto percent = juce::String (number->value * 100.0, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        warnings.add (setting.optionName + " " + typed + " is read as " + typed + " % of the compressed signal; if you meant a share of 0 to 1, that is " + setting.optionName + " " + percent + " (" + percent + " %)");
+    }
+
+    return warnings;
 }
 
 juce::String applySettings (juce::AudioProcessorValueTreeState& tree, const std::vector<ParameterSetting>& settings)

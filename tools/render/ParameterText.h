@@ -15,6 +15,10 @@ namespace vuskcomp::render
     Returns an error message naming the valid range, or an empty string on success. */
 juce::String applySetting (juce::AudioProcessorValueTreeState& tree, const ParameterSetting& setting);
 
+/** Settings that are valid but probably not what was meant, one warning each: a mix
+    between 0 and 1, which reads as a fraction of a percent. */
+juce::StringArray describeLikelyMistakes (const std::vector<ParameterSetting>& settings);
+
 /** Applies the settings in order; stops at the first error and returns it. */
 juce::String applySettings (juce::AudioProcessorValueTreeState& tree, const std::vector<ParameterSetting>& settings);
 

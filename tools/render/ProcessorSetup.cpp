@@ -1,28 +1,77 @@
 #include "ProcessorSetup.h"
 
+#include "FileDescriptor.h"
 #include "ParameterText.h"
+#include "SampleRateRange.h"
 
 #include "state/StateCodec.h"
 #include "state/StateXml.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace vuskcomp::render
 {
+
+namespace
+{
+juce::String systemError()
+{
+    return juce::String::fromUTF8 (std::strerror (errno));
+}
+} // namespace
+
+juce::String readStateFile (const juce::File& file, juce::MemoryBlock& blob)
+{
+    const auto path = file.getFullPathName();
+
+    // Without O_NONBLOCK a named pipe would wait for a writer; only a regular file is read
+    // at all, so /dev/zero or a pipe cannot feed it for ever.
+    const FileDescriptor fd (open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (! fd.isOpen())
+        return "cannot read state file " + path + ": " + systemError();
+
+    struct stat info
+    {};
+    if (fstat (fd.get(), &info) != 0)
+        return "cannot read state file " + path + ": " + systemError();
+    if (! S_ISREG (info.st_mode))
+        return path + " is not a regular file; a state is read from a saved file only";
+
+    // One byte past the limit tells a file that is too large, whatever its size claims.
+    blob.setSize (maxStateFileBytes + 1);
+    size_t numRead = 0;
+    while (numRead < blob.getSize())
+    {
+        const auto got = read (fd.get(), static_cast<char*> (blob.getData()) + numRead, blob.getSize() - numRead);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return "cannot read state file " + path + ": " + systemError();
+        if (got == 0)
+            break;
+        numRead += (size_t) got;
+    }
+
+    if (numRead > maxStateFileBytes)
+        return path + " is not a saved " JucePlugin_Name " state (larger than any state)";
+
+    blob.setSize (numRead);
+    return {};
+}
 
 juce::String configureProcessor (VuskCompAudioProcessor& processor, const juce::File& stateFile,
                                  const std::vector<ParameterSetting>& settings)
 {
     if (stateFile != juce::File())
     {
-        // A state never needs more than its text limit plus the blob's header; a larger
-        // file is not read into memory at all.
-        constexpr juce::int64 maxStateFileBytes = (juce::int64) vuskcomp::state::maxTextBytes + 16;
         juce::MemoryBlock blob;
-        if (! stateFile.existsAsFile())
-            return "cannot read state file " + stateFile.getFullPathName();
-        if (stateFile.getSize() > maxStateFileBytes)
-            return stateFile.getFullPathName() + " is not a saved " JucePlugin_Name " state (larger than any state)";
-        if (! stateFile.loadFileAsData (blob))
-            return "cannot read state file " + stateFile.getFullPathName();
+        if (auto error = readStateFile (stateFile, blob); error.isNotEmpty())
+            return error;
 
         // The processor ignores a bad blob without a word, as a plug-in must; here the user
         // asked for this file, so say so instead of rendering at default settings. The
@@ -40,6 +89,9 @@ juce::String prepareProcessor (VuskCompAudioProcessor& processor, int numChannel
 {
     if (numChannels != 1 && numChannels != 2)
         return "only mono and stereo are supported, not " + juce::String (numChannels) + " channels";
+
+    if (! (sampleRate >= minSampleRateHz && sampleRate <= maxSampleRateHz))
+        return "the processor runs at " + juce::String (minSampleRateHz, 0) + " Hz to " + juce::String (maxSampleRateHz, 0) + " Hz, not " + juce::String (sampleRate) + " Hz";
 
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;

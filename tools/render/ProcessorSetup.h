@@ -2,9 +2,18 @@
 
 #include "CommandLine.h"
 #include "PluginProcessor.h"
+#include "state/StateText.h"
 
 namespace vuskcomp::render
 {
+
+/** The largest state file: the text limit, the blob's 8-byte header (magic and length) and
+    the text's closing zero. */
+inline constexpr size_t maxStateFileBytes = vuskcomp::state::maxTextBytes + 8 + 1;
+
+/** Reads a saved state from a regular file, never more than maxStateFileBytes plus one
+    byte. Returns an error message, empty on success. */
+juce::String readStateFile (const juce::File& file, juce::MemoryBlock& blob);
 
 /** Loads a saved state (when stateFile is not empty), then applies the typed settings on
     top of it. Returns an error message, empty on success. */

@@ -60,9 +60,10 @@ struct RenderStats final
     SignalStats input, output;
     GainReductionStats gainReduction;
     NonFiniteInput nonFinite;
-    bool bypassed = false;      // IN off: no gain reduction reaches the output
-    juce::int64 numClipped = 0; // output samples an integer file could not hold
-    juce::int64 numSamples = 0; // per channel, as written
+    bool bypassed = false;         // IN off: no gain reduction reaches the output
+    juce::int64 numClipped = 0;    // output samples an integer file could not hold
+    juce::int64 numSamples = 0;    // per channel, as written
+    juce::int64 inputEndedAt = -1; // where the input ended before the length it promised
     double sampleRate = 0.0;
     int latencySamples = 0;
     double elapsedSeconds = 0.0;

@@ -12,6 +12,7 @@
 #include "ProgressBar.h"
 #include "Renderer.h"
 #include "SafeOutputFile.h"
+#include "StandardStreams.h"
 #include "Summary.h"
 #include "TransferCurve.h"
 
@@ -92,6 +93,9 @@ public:
         if (auto error = applySettings (processor.apvts, options.settings); error.isNotEmpty())
             return fail (error, exitBadUsage);
 
+        for (const auto& warning : describeLikelyMistakes (options.settings))
+            err << toolName << ": warning: " << warning << std::endl;
+
         audioOut = options.mode == RenderOptions::Mode::render ? outputs.add (options.outputFile) : nullptr;
         plotOut = outputs.add (options.plotFile);
         curveOut = outputs.add (options.curveFile);
@@ -148,10 +152,12 @@ private:
         if (auto error = outputs.commitAll(); error.isNotEmpty())
             return fail (error, exitFailure);
 
-        out << "read:           " << options.inputFile.getFullPathName() << " (" << result.inputDescription << ")\n"
-            << "wrote:          " << options.outputFile.getFullPathName() << " (" << result.outputDescription << ")\n"
-            << "settings:       " << describeSettings (processor) << "\n"
-            << formatSummary (result.stats, options.compensateLatency) << std::endl;
+        // The audio itself may be on standard output; the summary then goes with the warnings.
+        auto& summary = audioOut->isStandardOutput() ? err : out;
+        summary << "read:           " << displayName (options.inputFile) << " (" << result.inputDescription << ")\n"
+                << "wrote:          " << displayName (options.outputFile) << " (" << result.outputDescription << ")\n"
+                << "settings:       " << describeSettings (processor) << "\n"
+                << formatSummary (result.stats, options.compensateLatency) << std::endl;
 
         for (const auto& warning : result.warnings)
             err << toolName << ": warning: " << warning << std::endl;

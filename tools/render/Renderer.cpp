@@ -59,7 +59,7 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
 {
     const auto numChannels = source.getNumChannels();
     const auto sampleRate = source.getSampleRate();
-    const auto total = source.getLengthInSamples();
+    auto total = source.getLengthInSamples();
 
     if (auto error = prepareProcessor (processor, numChannels, sampleRate, config.blockSize); error.isNotEmpty())
         return error;
@@ -70,8 +70,8 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
 
     const auto latency = processor.getLatencySamples();
     const auto delayToTrim = config.compensateLatency ? latency : 0;
-    const auto inputEnd = total + latency; // the delayed tail is flushed with silence
-    const auto outputLength = inputEnd - delayToTrim;
+    auto inputEnd = total + latency; // the delayed tail is flushed with silence
+    auto outputLength = inputEnd - delayToTrim;
     const auto cellSamples = (juce::int64) juce::jmax (1, juce::roundToInt (sampleRate * gainReductionResolutionSeconds));
     auto toSkip = delayToTrim;
     juce::int64 fed = 0, written = 0, cellStart = 0;
@@ -92,19 +92,37 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
 
         if (numReal > 0)
         {
-            if (! source.read (buffer, fed, numReal))
-                return "reading the input failed at sample " + juce::String (fed);
+            const auto numRead = source.read (buffer, fed, numReal);
+            if (numRead < 0)
+            {
+                const auto reason = source.describeError();
+                return "reading the input failed at sample " + juce::String (fed) + (reason.isNotEmpty() ? ": " + reason : juce::String());
+            }
 
-            stats.input.add (buffer, 0, numReal);
-            silenceNonFinite (buffer, numReal, fed, stats.nonFinite);
+            // A source that ends before its promised length is rendered as far as it goes:
+            // what is there, then the usual tail of silence. One that gives nothing at all
+            // because it cannot be decoded is a failure.
+            if (numRead < numReal)
+            {
+                if (fed + numRead == 0 && source.describeError().isNotEmpty())
+                    return "reading the input failed at sample 0: " + source.describeError();
+
+                stats.inputEndedAt = fed + numRead;
+                total = fed + numRead;
+                inputEnd = total + latency;
+                outputLength = inputEnd - delayToTrim;
+            }
+
+            stats.input.add (buffer, 0, numRead);
+            silenceNonFinite (buffer, numRead, fed, stats.nonFinite);
             if (history != nullptr)
-                history->addInput (buffer, 0, fed, numReal);
+                history->addInput (buffer, 0, fed, numRead);
         }
 
         processor.processBlock (buffer, midi);
         cellGrDb = juce::jmax (cellGrDb, processor.grPeakDb.exchange (0.0f));
 
-        if (fed + numSamples == cellEnd || fed + numSamples == inputEnd)
+        if (fed + numSamples == cellEnd || fed + numSamples >= inputEnd)
         {
             const auto cellLength = (int) (fed + numSamples - cellStart);
 
@@ -146,6 +164,9 @@ juce::String Renderer::render (SampleSource& source, SampleSink& sink, RenderSta
         if (progress)
             progress ((double) written / (double) outputLength);
     }
+
+    if (history != nullptr && stats.inputEndedAt >= 0)
+        history->shortenTo (stats.inputEndedAt);
 
     stats.numSamples = outputLength;
     stats.numClipped = sink.getNumClipped();

@@ -1,6 +1,7 @@
 #include "SafeOutputFile.h"
 
 #include "CheckedFileStream.h"
+#include "StandardStreams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,8 +134,75 @@ juce::String SafeOutputFile::resolve (Destination& result) const
     return {};
 }
 
+bool SafeOutputFile::isStandardOutput() const noexcept
+{
+    return target == standardOutput();
+}
+
+juce::String SafeOutputFile::checkStandardOutput (const juce::Array<juce::File>& protectedFiles)
+{
+    if (isatty (STDOUT_FILENO) != 0)
+        return "standard output is a terminal; redirect it to a file or a pipe";
+
+    // Redirected into one of the inputs ("> in.wav" is too late to save, ">> in.wav" is not).
+    for (const auto& file : protectedFiles)
+        if (refersToSameFile (target, file))
+            return "standard output is the same file as " + displayName (file) + "; refusing to overwrite it";
+
+    const auto* folder = std::getenv ("TMPDIR");
+    destination = { juce::File (folder != nullptr && *folder == '/' ? juce::String::fromUTF8 (folder) : juce::String ("/tmp")).getChildFile ("vuskcomp-render-output"), std::nullopt };
+    if (auto error = createTemporary(); error.isNotEmpty())
+        return "cannot keep the output for standard output in " + destination.file.getParentDirectory().getFullPathName() + ": " + error;
+
+    return {};
+}
+
+juce::String SafeOutputFile::copyToStandardOutput()
+{
+    const auto fd = open (temporary.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot read back the output for standard output: " + systemError();
+
+    juce::String error;
+    char buffer[1 << 16];
+    for (;;)
+    {
+        auto numRead = read (fd, buffer, sizeof (buffer));
+        if (numRead < 0 && errno == EINTR)
+            continue;
+        if (numRead < 0)
+            error = "cannot read back the output for standard output: " + systemError();
+        if (numRead <= 0)
+            break;
+
+        for (const char* at = buffer; numRead > 0 && error.isEmpty();)
+        {
+            const auto written = write (STDOUT_FILENO, at, (size_t) numRead);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                error = "cannot write to standard output: " + systemError();
+            else
+            {
+                at += written;
+                numRead -= written;
+            }
+        }
+
+        if (error.isNotEmpty())
+            break;
+    }
+
+    close (fd);
+    removeTemporary();
+    return error;
+}
+
 juce::String SafeOutputFile::check (bool force, const juce::Array<juce::File>& protectedFiles)
 {
+    if (isStandardOutput())
+        return checkStandardOutput (protectedFiles);
+
     const auto path = target.getFullPathName();
 
     for (const auto& file : protectedFiles)
@@ -205,13 +273,16 @@ juce::String SafeOutputFile::writeData (const void* data, size_t numBytes) const
     }
 
     return reason.isEmpty() ? juce::String()
-                            : "cannot write " + target.getFullPathName() + " (through " + temporary.getFileName() + "): " + reason;
+                            : "cannot write " + displayName (target) + " (through " + temporary.getFileName() + "): " + reason;
 }
 
 juce::String SafeOutputFile::commit (bool force)
 {
     if (temporary == juce::File() || ! temporary.existsAsFile())
-        return "nothing was written for " + target.getFullPathName();
+        return "nothing was written for " + displayName (target);
+
+    if (isStandardOutput())
+        return copyToStandardOutput();
 
     // Someone may have created or changed the target while we worked; the check above is not enough.
     Destination now;

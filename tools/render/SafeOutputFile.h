@@ -24,7 +24,11 @@ bool refersToSameFile (const juce::File& a, const juce::File& b);
     through (the link stays, its target gets the new data). A replaced file keeps its
     permission bits; a new one gets 0666 less the umask, like any file a program creates.
     Anything else at the path (a device, a pipe, a socket, a folder, a link to any of
-    those, or a link that leads nowhere) is refused, with or without force. */
+    those, or a link that leads nowhere) is refused, with or without force.
+
+    Standard output (see StandardStreams.h) is written the same way: into a temporary file
+    in the temporary folder, copied to standard output on commit(), so that a failed run
+    sends nothing down the pipe. A terminal is refused. */
 class SafeOutputFile final
 {
 public:
@@ -43,6 +47,8 @@ public:
 
     /** The path as given. */
     const juce::File& getTarget() const noexcept { return target; }
+
+    bool isStandardOutput() const noexcept;
 
     /** Empty until check() succeeded. */
     const juce::File& getTemporaryFile() const noexcept { return temporary; }
@@ -64,6 +70,8 @@ private:
     /** Where the target's data would go, or an error. */
     juce::String resolve (Destination& result) const;
     juce::String createTemporary();
+    juce::String checkStandardOutput (const juce::Array<juce::File>& protectedFiles);
+    juce::String copyToStandardOutput();
     void removeTemporary();
 
     juce::File target, temporary;

@@ -5,58 +5,25 @@
 namespace vuskcomp::render
 {
 
-bool ReaderSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
+int SoundFileSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
 {
-    return reader.read (&dest, 0, numSamples, startSample, true, dest.getNumChannels() > 1);
+    return reader.read (dest, startSample, numSamples);
 }
 
-bool BufferSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
+int BufferSource::read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)
 {
     if (startSample < 0 || startSample + numSamples > buffer.getNumSamples())
-        return false;
+        return -1;
 
     for (int ch = 0; ch < dest.getNumChannels(); ++ch)
         dest.copyFrom (ch, 0, buffer, juce::jmin (ch, buffer.getNumChannels() - 1), (int) startSample, numSamples);
 
-    return true;
+    return numSamples;
 }
 
-int WriterSink::toLeftAlignedInt (float sample, int bitsPerSample, bool& clipped) noexcept
+bool SoundFileSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
 {
-    const auto scale = (double) (1LL << (bitsPerSample - 1));
-    const auto rounded = std::isnan (sample) ? 0.0 : std::round ((double) sample * scale);
-    const auto value = juce::jlimit (-scale, scale - 1.0, rounded);
-    clipped = ! juce::exactlyEqual (value, rounded);
-    return (int) ((juce::int64) value * (1LL << (32 - bitsPerSample)));
-}
-
-bool WriterSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
-{
-    if (writer.isFloatingPoint())
-        return writer.writeFromAudioSampleBuffer (source, startSample, numSamples);
-
-    const auto bits = writer.getBitsPerSample();
-    scratch.resize ((size_t) source.getNumChannels());
-    std::vector<const int*> channels;
-
-    for (int ch = 0; ch < source.getNumChannels(); ++ch)
-    {
-        auto& ints = scratch[(size_t) ch];
-        ints.resize ((size_t) numSamples);
-        const auto* samples = source.getReadPointer (ch, startSample);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            bool clipped = false;
-            ints[(size_t) i] = toLeftAlignedInt (samples[i], bits, clipped);
-            numClipped += clipped ? 1 : 0;
-        }
-
-        channels.push_back (ints.data());
-    }
-
-    channels.push_back (nullptr); // the writers expect a null-terminated list
-    return writer.write (channels.data(), numSamples);
+    return writer.write (source, startSample, numSamples);
 }
 
 bool BufferSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)

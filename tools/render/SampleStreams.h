@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SoundFileReader.h"
+#include "SoundFileWriter.h"
 
-#include <vector>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vuskcomp::render
 {
@@ -16,8 +17,13 @@ public:
     virtual int getNumChannels() const = 0;
     virtual double getSampleRate() const = 0;
 
-    /** Fills the first numSamples of dest with the samples from startSample on. */
-    virtual bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) = 0;
+    /** Fills the first numSamples of dest with the samples from startSample on. Returns how
+        many it read: fewer when the source ends before its promised length (the rest of
+        dest is left as it was), -1 when reading fails. */
+    virtual int read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) = 0;
+
+    /** Why the last read failed, when known. */
+    virtual juce::String describeError() const { return {}; }
 };
 
 /** Where the renderer puts its output. */
@@ -34,18 +40,20 @@ public:
     virtual juce::int64 getNumClipped() const { return 0; }
 };
 
-class ReaderSource final : public SampleSource
+/** Reads an audio file through libsndfile. */
+class SoundFileSource final : public SampleSource
 {
 public:
-    explicit ReaderSource (juce::AudioFormatReader& readerToUse) : reader (readerToUse) {}
+    explicit SoundFileSource (SoundFileReader& readerToUse) : reader (readerToUse) {}
 
-    juce::int64 getLengthInSamples() const override { return reader.lengthInSamples; }
-    int getNumChannels() const override { return (int) reader.numChannels; }
-    double getSampleRate() const override { return reader.sampleRate; }
-    bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+    juce::int64 getLengthInSamples() const override { return reader.getLengthInFrames(); }
+    int getNumChannels() const override { return reader.getNumChannels(); }
+    double getSampleRate() const override { return reader.getSampleRate(); }
+    int read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+    juce::String describeError() const override { return reader.describeError(); }
 
 private:
-    juce::AudioFormatReader& reader;
+    SoundFileReader& reader;
 };
 
 class BufferSource final : public SampleSource
@@ -59,40 +67,30 @@ public:
     juce::int64 getLengthInSamples() const override { return buffer.getNumSamples(); }
     int getNumChannels() const override { return buffer.getNumChannels(); }
     double getSampleRate() const override { return sampleRate; }
-    bool read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
+    int read (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples) override;
 
 private:
     const juce::AudioBuffer<float>& buffer;
     double sampleRate;
 };
 
-/** Writes through a format writer. Integer formats get samples scaled by 2^(bits-1), the
-    same scale the readers use, so audio that passes unchanged comes back bit for bit
-    (JUCE's own float-to-int path scales by 2^31-1 and loses one step on loud positive
-    samples). */
-class WriterSink final : public SampleSink
+/** Writes an audio file through libsndfile. */
+class SoundFileSink final : public SampleSink
 {
 public:
     /** streamError, when given, is where the writer's stream keeps the reason it failed. */
-    explicit WriterSink (juce::AudioFormatWriter& writerToUse, const juce::String* streamError = nullptr)
+    explicit SoundFileSink (SoundFileWriter& writerToUse, const juce::String* streamError = nullptr)
         : writer (writerToUse), error (streamError)
     {
     }
 
     bool write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) override;
     juce::String describeError() const override { return error != nullptr ? *error : juce::String(); }
-    juce::int64 getNumClipped() const override { return numClipped; }
-
-    /** One sample as the left-aligned 32-bit integer that the writers take for a file of
-        the given depth: rounded, clipped to the depth's range; NaN becomes 0. Sets clipped
-        when the sample did not fit. */
-    static int toLeftAlignedInt (float sample, int bitsPerSample, bool& clipped) noexcept;
+    juce::int64 getNumClipped() const override { return writer.getNumClipped(); }
 
 private:
-    juce::AudioFormatWriter& writer;
+    SoundFileWriter& writer;
     const juce::String* error;
-    std::vector<std::vector<int>> scratch;
-    juce::int64 numClipped = 0;
 };
 
 /** Collects everything written, for the demo and for tests. */

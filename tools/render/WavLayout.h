@@ -2,41 +2,50 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vuskcomp::render
 {
 
-/** Where a RIFF WAVE file keeps its audio, read from its chunks without trusting the sizes
-    that programs writing to a pipe cannot fill in (0xFFFFFFFF or 0), nor those of a file
-    cut off part-way. */
+/** Where a RIFF WAVE file keeps its audio, from its chunk list. The audio itself is read by
+    libsndfile; this only knows two things libsndfile does not say: whether the sizes are
+    placeholders that a program writing to a pipe could not fill in (0xFFFFFFFF or 0), and
+    how many frames the header promised, for a file cut off part-way. */
 struct WavLayout final
 {
-    int formatTag = 0; // 1 PCM, 3 float, 6 A-law, ...; the sub-format's for WAVE_FORMAT_EXTENSIBLE
     juce::uint32 riffSize = 0, dataSize = 0;
-    juce::int64 dataStart = -1; // first byte of the audio, -1 when there is no data chunk
+    juce::int64 dataStart = -1; // first byte of the audio, -1 when no data chunk was found
     juce::int64 fileSize = 0;
+    int blockAlign = 0; // bytes per frame, from the format chunk
 
-    /** Whole frames of the given size actually in the file from the data chunk's start. */
-    juce::int64 getFramesInFile (int bytesPerFrame) const noexcept;
-
-    /** The sizes are placeholders a pipe writer could not go back and fill in: the data
-        then runs to the end of the file. */
+    /** The sizes are placeholders (0xFFFFFFFF, 0, or the largest a RIFF file may hold in a
+        file far shorter): the data runs to the end of the file. */
     bool isLengthUnknown() const noexcept;
 
-    /** The encoding's name when it is not plain PCM or float ("A-law", "IMA ADPCM", ...),
-        otherwise empty. */
-    juce::String getEncodingName() const;
+    /** The frames the data chunk's size promises, when that size is real and the frame
+        size known; otherwise empty. */
+    std::optional<juce::int64> getPromisedFrames() const noexcept;
+
+    /** A 32-bit word to lay over the file's bytes at a position. */
+    struct Patch
+    {
+        juce::int64 position;
+        juce::uint32 value;
+    };
+
+    /** The words that make a reader see "unknown" (0xFFFFFFFF) for the RIFF and data sizes,
+        which libsndfile reads to the end of the file; it takes a data size of 0 literally. */
+    std::vector<Patch> getUnknownSizePatches() const;
 };
 
-/** Reads the chunk list of a RIFF WAVE file (not RF64 or Wave64). Empty for anything else.
-    Reads at most a bounded number of chunks, so a hostile header cannot keep it busy. */
-std::optional<WavLayout> readWavLayout (juce::InputStream& stream);
+/** Reads the bytes at a position; returns how many it read. */
+using ReadAt = std::function<juce::int64 (juce::int64 position, void* dest, juce::int64 numBytes)>;
 
-/** The stream with the header's RIFF and data sizes replaced by "unknown" (0xFFFFFFFF), so
-    that a reader parses a file whose sizes are placeholders; the caller then sets the real
-    length on the reader. Reads pass through unchanged everywhere else. */
-std::unique_ptr<juce::InputStream> withUnknownSizes (std::unique_ptr<juce::InputStream> stream, const WavLayout& layout);
+/** Reads the chunk list of a RIFF WAVE file (not RF64 or Wave64). Empty for anything else.
+    Walks a bounded number of chunks, so a hostile header cannot keep it busy; past that it
+    knows no data chunk and claims nothing. */
+std::optional<WavLayout> readWavLayout (const ReadAt& readAt, juce::int64 fileSize);
 
 } // namespace vuskcomp::render

@@ -3,6 +3,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ int progressColumns()
 int main (int argc, char** argv)
 {
     vuskcomp::render::interruptcleanup::install();
+
+    // A reader at the other end of standard output that goes away makes a write fail with
+    // EPIPE, reported and cleaned up like any failed write, instead of ending the process.
+    signal (SIGPIPE, SIG_IGN);
 
     // The processor and the picture drawing expect JUCE's singletons to be alive.
     juce::ScopedJuceInitialiser_GUI juce;
