@@ -5,7 +5,6 @@
 #include "SampleRateRange.h"
 
 #include "state/StateCodec.h"
-#include "state/StateXml.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "CommandLine.h"
 #include "PluginProcessor.h"
-#include "state/StateText.h"
+#include "state/StateXml.h"
 
 namespace vuskcomp::render
 {
