@@ -23,7 +23,7 @@ std::atomic<int> stalledLookups { 0 };
 
 // Stands in for the C library's name lookup in this test program (the transport calls it from
 // its resolver thread); every other name goes to the real one.
-extern "C" int getaddrinfo (const char* node, const char* service, const addrinfo* hints, addrinfo** result) noexcept
+extern "C" int getaddrinfo (const char* node, const char* service, const addrinfo* hints, addrinfo** result)
 {
     if (node != nullptr && std::strcmp (node, stalledHostName) == 0)
     {
