@@ -3,6 +3,8 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/Parameters.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp"
     "${PROJECT_SOURCE_DIR}/source/HalfBandDesign.cpp"
+    "${PROJECT_SOURCE_DIR}/source/lv2/HostDescription.cpp"
+    "${PROJECT_SOURCE_DIR}/source/lv2/InlineMeter.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateText.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
