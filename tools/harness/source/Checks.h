@@ -42,6 +42,7 @@ void checkState (CheckContext&);
 void checkEditor (CheckContext&);
 void checkRealtime (CheckContext&);
 void checkLatency (CheckContext&);
+void checkSetStateLocking (CheckContext&);
 
 /** Runs the message loop for a while, so that asynchronous work (parameter dispatch,
     editor updates, timers) happens as it would in a host. */
