@@ -23,6 +23,7 @@ set(VUSKCOMP_STANDALONE_SOURCES
     "${PROJECT_SOURCE_DIR}/source/standalone/StandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/FixedSizeWindow.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/QuitSignals.cpp"
+    "${PROJECT_SOURCE_DIR}/source/standalone/WindowScale.cpp"
 )
 if(UNIX AND NOT APPLE)
     list(APPEND VUSKCOMP_STANDALONE_SOURCES "${PROJECT_SOURCE_DIR}/source/standalone/X11SizeHints.cpp")

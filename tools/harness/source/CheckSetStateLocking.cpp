@@ -122,7 +122,7 @@ public:
         }
 
         using ModuleEntry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*)();
+        using GetFactory = IPluginFactory* (*) ();
         auto* entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry"));
         auto* getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
 
