@@ -59,14 +59,17 @@ phase_asan() {
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
     (cd "$dir" && in_display ctest --no-tests=error --output-on-failure -j2 --timeout 900)
 
-    for pair in state:state update_response:update; do
-        local target=${pair%%:*} corpus=${pair#*:} work log
+    # target:corpus:longest input. A state is at most 64 KiB of text behind its 8-byte header
+    # and before its zero byte; longer inputs only slow the run down.
+    for spec in state:state:65545 update_response:update:1100000; do
+        local target corpus max_len work log
+        IFS=: read -r target corpus max_len <<<"$spec"
         work=$(mktemp -d)
         log="$dir/fuzz-$target.log"
         cp "$root/tests/fuzz/corpus/$corpus"/* "$work/"
         echo "Fuzzing $target for ${fuzz_seconds}s"
         if ! (cd "$work" && "$dir/tests/fuzz/vuskcomp_fuzz_$target" -max_total_time="$fuzz_seconds" \
-                -timeout=10 -rss_limit_mb=4096 -max_len=1100000 -print_final_stats=1 "$work") > "$log" 2>&1; then
+                -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" -print_final_stats=1 "$work") > "$log" 2>&1; then
             cat "$log"
             echo "fuzzing $target found a fault; the input is in $work"
             return 1

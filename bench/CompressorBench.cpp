@@ -44,13 +44,13 @@ void reportPerSample (benchmark::State& state)
 
 void compressorCore (benchmark::State& state)
 {
-    vuskcomp::dsp::Params params;
+    vuskcomp::Params params;
     if (state.range (0) == 1)
         params.inputDb = 50.0f;
     if (state.range (0) == 2)
         params.ratioIndex = 4;
 
-    vuskcomp::dsp::Compressor compressor;
+    vuskcomp::Compressor compressor;
     compressor.setParams (params);
     compressor.prepare (oversampledRate);
     Stretches stretches;

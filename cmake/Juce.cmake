@@ -18,6 +18,9 @@ else()
         message(FATAL_ERROR "Could not fetch JUCE 8 (scripts/fetch-juce.sh failed)")
     endif()
     set(VUSKCOMP_USES_DEBIAN_JUCE ON)
+    # A patch added or changed is applied at the next build, through a new configure.
+    file(GLOB juce_patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/juce-patches/*.patch")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${juce_patches})
 endif()
 
 if(NOT EXISTS "${juce_dir}/modules/juce_core/juce_core.h")

@@ -51,8 +51,12 @@ function(vuskcomp_gzip source target)
         VERBATIM)
 endfunction()
 
+# The render tool's page lists the factory presets from their table.
+configure_file("${packaging_source}/man/vuskcomp-render.1" "${packaging_build}/man/vuskcomp-render.1" @ONLY)
+configure_file("${packaging_source}/man/vusk-zara-devaz.1" "${packaging_build}/man/vusk-zara-devaz.1" COPYONLY)
+
 foreach(page vuskcomp-render vusk-zara-devaz)
-    vuskcomp_gzip("${packaging_source}/man/${page}.1" "${packaging_build}/${page}.1.gz")
+    vuskcomp_gzip("${packaging_build}/man/${page}.1" "${packaging_build}/${page}.1.gz")
     list(APPEND package_contents "${packaging_build}/${page}.1.gz")
     install(FILES "${packaging_build}/${page}.1.gz" DESTINATION share/man/man1 ${component})
 endforeach()
@@ -72,7 +76,8 @@ list(APPEND package_contents "${user_readme}")
 
 # Part of the default build, so that the release build is always ready to be packaged.
 add_custom_target(vuskcomp_package_contents ALL DEPENDS ${package_contents})
-add_dependencies(vuskcomp_package_contents VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render)
+add_dependencies(vuskcomp_package_contents VuskComp_VST3 VuskComp_LV2 VuskComp_Standalone vuskcomp-render
+    vuskcomp_factory_presets)
 
 # Every symbol resolved at load time and the relocations read-only afterwards, as Debian's
 # hardening flags ask of packaged binaries (a link-time choice: nothing is compiled again).
@@ -92,6 +97,11 @@ get_target_property(vst3_bundle VuskComp_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 get_target_property(lv2_bundle VuskComp_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 install(DIRECTORY "${vst3_bundle}" DESTINATION lib/vst3 ${library_permissions} ${component})
 install(DIRECTORY "${lv2_bundle}" DESTINATION lib/lv2 ${library_permissions} ${component})
+# The factory presets where VST3 hosts on Linux look for a plug-in's presets.
+get_target_property(vuskcomp_company VuskComp JUCE_COMPANY_NAME)
+get_target_property(vuskcomp_plugin_name VuskComp JUCE_PLUGIN_NAME)
+install(DIRECTORY "${VUSKCOMP_VST3_PRESET_DIR}/" DESTINATION "share/vst3/presets/${vuskcomp_company}/${vuskcomp_plugin_name}"
+    ${library_permissions} ${component})
 install(PROGRAMS "$<TARGET_FILE:VuskComp_Standalone>" DESTINATION bin RENAME ${VUSKCOMP_DEB_NAME} ${component})
 install(PROGRAMS "$<TARGET_FILE:vuskcomp-render>" DESTINATION bin ${component})
 install(FILES "${packaging_source}/${VUSKCOMP_DEB_NAME}.desktop" DESTINATION share/applications ${component})

@@ -6,7 +6,8 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/lv2/HostDescription.cpp"
     "${PROJECT_SOURCE_DIR}/source/lv2/InlineMeter.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
-    "${PROJECT_SOURCE_DIR}/source/state/StateText.cpp"
+    "${PROJECT_SOURCE_DIR}/source/state/StateXml.cpp"
+    "${PROJECT_SOURCE_DIR}/source/presets/FactoryPresets.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginEditor.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/Faceplate.cpp"
     "${PROJECT_SOURCE_DIR}/source/gui/LookAndFeel.cpp"
@@ -24,6 +25,7 @@ set(VUSKCOMP_STANDALONE_SOURCES
     "${PROJECT_SOURCE_DIR}/source/standalone/FixedSizeWindow.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/QuitSignals.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/WindowScale.cpp"
+    "${PROJECT_SOURCE_DIR}/source/standalone/OptionsMenu.cpp"
 )
 if(UNIX AND NOT APPLE)
     list(APPEND VUSKCOMP_STANDALONE_SOURCES "${PROJECT_SOURCE_DIR}/source/standalone/X11SizeHints.cpp")

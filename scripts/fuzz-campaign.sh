@@ -11,8 +11,9 @@ root=$PWD
 usage() { echo "usage: $0 state|update_response RUNS" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
 case $1 in
-    state) target=state corpus=state ;;
-    update_response) target=update_response corpus=update ;;
+    # A state is at most 64 KiB of text behind its 8-byte header and before its zero byte.
+    state) target=state corpus=state max_len=65545 ;;
+    update_response) target=update_response corpus=update max_len=1100000 ;;
     *) usage ;;
 esac
 [[ $2 =~ ^[1-9][0-9]{0,9}$ ]] || usage
@@ -31,7 +32,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppres
 
 echo "Fuzzing $target for $runs inputs; corpus and findings in $work"
 status=0
-(cd "$work" && "$fuzzer" -runs="$runs" -rss_limit_mb=4096 -max_len=1100000 -print_final_stats=1 \
+(cd "$work" && "$fuzzer" -runs="$runs" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$work/findings/" "$work/corpus") > "$log" 2>&1 || status=$?
 
 done_line=$(grep -E "^#[0-9]+[[:space:]]+DONE" "$log" | tail -n 1 || true)

@@ -43,14 +43,20 @@ juce::NormalisableRange<float> range (float start, float end, float interval, fl
     return { start, end, interval, skew, false };
 }
 
-/** Adds a parameter to the layout and hands back a reference to it. */
+/** Adds a parameter to the layout. */
 template <typename Parameter, typename... Args>
-Parameter& add (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, Args&&... args)
+void add (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, Args&&... args)
 {
-    auto parameter = std::make_unique<Parameter> (juce::ParameterID { id, 1 }, std::forward<Args> (args)...);
-    auto& reference = *parameter;
-    layout.add (std::move (parameter));
-    return reference;
+    layout.add (std::make_unique<Parameter> (juce::ParameterID { id, 1 }, std::forward<Args> (args)...));
+}
+
+template <typename Parameter>
+Parameter& find (const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* parameter = dynamic_cast<Parameter*> (tree.getParameter (id));
+    // Only a tree without our layout lacks one; that is a programming error, not input.
+    jassert (parameter != nullptr);
+    return *parameter;
 }
 } // namespace
 
@@ -60,23 +66,38 @@ const juce::StringArray& ratioNames()
     return names;
 }
 
-ParameterSet createParameterSet()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using Float = juce::AudioParameterFloat;
-    const auto& voicing = dsp::rivov;
+    const auto& voicing = rivov;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     // The order of the calls is the host's parameter order.
-    auto& input = add<Float> (layout, ID::input, "Input", range (0.0f, 60.0f, 0.1f, 1.0f), voicing.defaultInputDb, unitAttr ("dB", 1));
-    auto& output = add<Float> (layout, ID::output, "Output", range (-24.0f, 24.0f, 0.1f, 1.0f), voicing.defaultOutputDb, unitAttr ("dB", 1));
-    auto& attack = add<Float> (layout, ID::attack, "Attack", range (20.0f, 800.0f, 1.0f, 0.5f), voicing.defaultAttackUs, attackAttr());
-    auto& release = add<Float> (layout, ID::release, "Release", range (50.0f, 1100.0f, 1.0f, 0.5f), voicing.defaultReleaseMs, unitAttr ("ms", 0));
-    auto& ratio = add<juce::AudioParameterChoice> (layout, ID::ratio, "Ratio", ratioNames(), 0);
-    auto& mix = add<Float> (layout, ID::mix, "Mix", range (0.0f, 1.0f, 0.001f, 1.0f), 1.0f, percentAttr());
-    auto& trim = add<juce::AudioParameterBool> (layout, ID::trim, "Auto Trim", true);
-    auto& active = add<juce::AudioParameterBool> (layout, ID::active, "In", true);
+    add<Float> (layout, ID::input, "Input", range (0.0f, 60.0f, 0.1f, 1.0f), voicing.defaultInputDb, unitAttr ("dB", 1));
+    add<Float> (layout, ID::output, "Output", range (-24.0f, 24.0f, 0.1f, 1.0f), voicing.defaultOutputDb, unitAttr ("dB", 1));
+    add<Float> (layout, ID::attack, "Attack", range (20.0f, 800.0f, 1.0f, 0.5f), voicing.defaultAttackUs, attackAttr());
+    add<Float> (layout, ID::release, "Release", range (50.0f, 1100.0f, 1.0f, 0.5f), voicing.defaultReleaseMs, unitAttr ("ms", 0));
+    add<juce::AudioParameterChoice> (layout, ID::ratio, "Ratio", ratioNames(), 0);
+    add<Float> (layout, ID::mix, "Mix", range (0.0f, 1.0f, 0.001f, 1.0f), 1.0f, percentAttr());
+    add<juce::AudioParameterBool> (layout, ID::trim, "Auto Trim", true);
+    add<juce::AudioParameterBool> (layout, ID::active, "In", true);
 
-    return { std::move (layout), { input, output, attack, release, ratio, mix, trim, active } };
+    return layout;
+}
+
+Parameters Parameters::in (const juce::AudioProcessorValueTreeState& tree)
+{
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+
+    return { find<Float> (tree, ID::input),
+             find<Float> (tree, ID::output),
+             find<Float> (tree, ID::attack),
+             find<Float> (tree, ID::release),
+             find<juce::AudioParameterChoice> (tree, ID::ratio),
+             find<Float> (tree, ID::mix),
+             find<Bool> (tree, ID::trim),
+             find<Bool> (tree, ID::active) };
 }
 
 //==============================================================================

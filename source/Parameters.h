@@ -22,7 +22,7 @@ inline constexpr const char* active = "active";
 /** The ratio choices, shared by the "ratio" parameter and the editor's ratio buttons. */
 const juce::StringArray& ratioNames();
 
-/** The eight parameters, typed, in host order. Filled while the layout is built, so the
+/** The eight parameters, typed, in host order. Found once in the parameter tree, so the
     audio thread reads them without looking anything up by name. */
 struct Parameters final
 {
@@ -35,6 +35,9 @@ struct Parameters final
     juce::AudioParameterBool& trim;
     juce::AudioParameterBool& active;
 
+    /** The parameters of a tree built from createParameterLayout(). */
+    static Parameters in (const juce::AudioProcessorValueTreeState& tree);
+
     // Reads for the audio thread. A host can hand a parameter NaN (JUCE's wrappers pass it
     // on), so each value is read once, and a non-finite one reads as the default; the
     // result is always within the parameter's range.
@@ -43,14 +46,7 @@ struct Parameters final
     static bool isOn (const juce::AudioParameterBool&) noexcept;
 };
 
-/** The layout as the host sees it, and the typed references into it. The references stay
-    valid when the layout's parameters move into the parameter tree. */
-struct ParameterSet final
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    Parameters parameters;
-};
-
-ParameterSet createParameterSet();
+/** The layout as the host sees it: the eight parameters in host order. */
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 } // namespace vuskcomp

@@ -36,6 +36,13 @@ void placeKnob (juce::Rectangle<int> column, juce::Label& label, juce::Slider& s
     column.removeFromTop (layout::knob::captionGap);
     slider.setBounds (column);
 }
+
+/** The bold caption font of the faceplate and of the controls' captions. A label keeps only
+    its height: the look-and-feel draws label text plain. */
+juce::Font silkscreen (float height)
+{
+    return juce::Font (juce::FontOptions (height, juce::Font::bold));
+}
 } // namespace
 
 //==============================================================================
@@ -94,7 +101,7 @@ void VuskCompAudioProcessorEditor::setUpKnob (Knob& knob, const juce::String& pa
 
     auto& label = knob.label;
     label.setText (text.caption, juce::dontSendNotification);
-    label.setFont (gui::silkscreen (large ? layout::knob::largeCaptionFontHeight : layout::knob::smallCaptionFontHeight));
+    label.setFont (silkscreen (large ? layout::knob::largeCaptionFontHeight : layout::knob::smallCaptionFontHeight));
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (label);
@@ -142,7 +149,7 @@ void VuskCompAudioProcessorEditor::setUpSwitches()
     powerAttachment = std::make_unique<ButtonAttachment> (audioProcessor.apvts, ID::active, powerSwitch);
 
     powerLabel.setText (gui::captions::power.caption, juce::dontSendNotification);
-    powerLabel.setFont (gui::silkscreen (layout::meterBox::powerLabelFontHeight));
+    powerLabel.setFont (silkscreen (layout::meterBox::powerLabelFontHeight));
     powerLabel.setJustificationType (juce::Justification::centred);
     powerLabel.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (powerLabel);
@@ -250,7 +257,7 @@ void VuskCompAudioProcessorEditor::showUpdateResult (const update::UpdateChecker
     }
     else if (result.updateAvailable)
     {
-        statusLink.setStatus (gui::captions::updateAvailable + result.version, gui::colour::blood);
+        statusLink.setStatus (gui::captions::updateAvailable + result.version, vuskcolour::blood);
         statusLink.setTooltip (result.notes.isNotEmpty() ? result.notes : juce::String (gui::captions::updateAvailableTooltip));
     }
     else
@@ -417,15 +424,20 @@ void VuskCompAudioProcessorEditor::paint (juce::Graphics& g)
 {
     gui::faceplate::paintPanel (g, getWidth(), getHeight(), theme);
 
-    gui::faceplate::paintRackEar (g, leftEar, theme);
-    gui::faceplate::paintRackEar (g, rightEar, theme);
+    paintRackEar (g, leftEar);
+    paintRackEar (g, rightEar);
 
-    gui::faceplate::paintHeader (g, headerArea, logo, theme);
+    gui::faceplate::paintHeader (g, headerArea, logo, theme, silkscreen);
 
     for (const auto& section : sections)
-        gui::faceplate::paintSectionBox (g, section.area, section.title, theme);
+        gui::faceplate::paintSectionBox (g, section.area, section.title, theme, silkscreen);
 
-    gui::faceplate::paintFooter (g, footerArea, productName + gui::captions::versionSeparator + productVersion, theme);
+    gui::faceplate::paintFooter (g, footerArea, productName + gui::captions::versionSeparator + productVersion, theme, silkscreen);
+}
+
+void VuskCompAudioProcessorEditor::paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const
+{
+    gui::faceplate::paintRackEar (g, ear, theme);
 }
 
 } // namespace vuskcomp

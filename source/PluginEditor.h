@@ -71,6 +71,8 @@ private:
     void setMeterMode (gui::VuMeter::Mode mode);
     /** Shows a mode on the meter and its buttons, and restarts the reading. */
     void showMeterMode (gui::VuMeter::Mode mode);
+    /** One rack ear, left or right; paint() draws both. */
+    void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear) const;
 
     // resized() in parts: the footer's widgets, then each section's controls in its content.
     void layOutFooter();

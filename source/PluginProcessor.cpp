@@ -2,6 +2,7 @@
 
 #include "HalfBandDesign.h"
 #include "PluginEditor.h"
+#include "common/MeanSquare.h"
 #include "common/RunningMax.h"
 #include "lv2/HostDescription.h"
 #include "lv2/InlineMeter.h"
@@ -40,15 +41,18 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 } // namespace
 
 //==============================================================================
-VuskCompAudioProcessor::VuskCompAudioProcessor() : VuskCompAudioProcessor (createParameterSet()) {}
-
-VuskCompAudioProcessor::VuskCompAudioProcessor (ParameterSet set)
+VuskCompAudioProcessor::VuskCompAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, treeType, std::move (set.layout)),
-      parameters (set.parameters)
+      apvts (*this, nullptr, treeType, createLayout()),
+      parameters (Parameters::in (apvts))
 {
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VuskCompAudioProcessor::createLayout()
+{
+    return createParameterLayout();
 }
 
 VuskCompAudioProcessor::~VuskCompAudioProcessor() = default;
@@ -104,9 +108,9 @@ void VuskCompAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     compressor.prepare (2.0 * sampleRate);
 }
 
-dsp::Params VuskCompAudioProcessor::compressorParams() const noexcept
+Params VuskCompAudioProcessor::compressorParams() const noexcept
 {
-    dsp::Params params;
+    Params params;
     params.inputDb = Parameters::plainValue (parameters.input);
     params.outputDb = Parameters::plainValue (parameters.output);
     params.attackUs = Parameters::plainValue (parameters.attack);
@@ -121,13 +125,16 @@ float VuskCompAudioProcessor::wetProportion() const noexcept
     return Parameters::isOn (parameters.active) ? Parameters::plainValue (parameters.mix) : 0.0f;
 }
 
-void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VuskCompAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The plug-in takes no MIDI and makes none: what came in must not go out.
+    midi.clear();
     process (buffer, false);
 }
 
-void VuskCompAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VuskCompAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    midi.clear();
     // The host's bypass sounds like IN off: the dry signal, delayed by the latency that the
     // host compensates, faded over the mixer's ramp. The compressor keeps running, so that
     // leaving the bypass fades into a wet path that is already up to date.
@@ -206,10 +213,7 @@ void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buff
 
     float power = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto rms = buffer.getRMSLevel (ch, 0, buffer.getNumSamples());
-        power = juce::jmax (power, rms * rms);
-    }
+        power = juce::jmax (power, common::meanSquare (buffer.getReadPointer (ch), buffer.getNumSamples()));
     common::raiseTo (outPeakPower, power);
     lastBlockPower.store (power, std::memory_order_relaxed);
 }

@@ -23,6 +23,9 @@ public:
     VuskCompAudioProcessor();
     ~VuskCompAudioProcessor() override;
 
+    /** The parameters the host sees, in host order; the parameter tree is built from it. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
     //==============================================================================
     const juce::String getName() const override;
     bool acceptsMidi() const override { return false; }
@@ -82,10 +85,8 @@ public:
     void setMeterMode (int mode) noexcept;
 
 private:
-    explicit VuskCompAudioProcessor (ParameterSet);
-
     /** The settings for the compressor and the mixer, as read on the audio thread. */
-    dsp::Params compressorParams() const noexcept;
+    Params compressorParams() const noexcept;
     float wetProportion() const noexcept;
 
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
@@ -96,7 +97,7 @@ private:
     static constexpr double minimumSampleRate = 1000.0;
 
     const Parameters parameters;
-    dsp::Compressor compressor;
+    Compressor compressor;
     dsp::HalfBandOversampler oversampler; // JUCE's 2x half-band FIR stage, computed faster
     std::vector<float*> stretchChannels;  // the channels of the stretch in hand, for the oversampler
     dsp::SampleDelay dryDelay;            // the dry path's latency, a whole number of samples

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <utility>
 
-namespace vuskcomp::dsp
+namespace vuskcomp
 {
 
 /** Feedback-style compressor working on the gain in dB, with a program memory, a biased
@@ -25,11 +25,11 @@ class Compressor final
 public:
     void setParams (const Params& p) noexcept
     {
-        inForce = coefficientsFor (p, *voicing);
+        inForce = dsp::coefficientsFor (p, *voicing);
         updateSaturation();
         updateTargetGains();
 
-        if (! exactlyEqual (p.attackUs, lastAttackUs) || ! exactlyEqual (p.releaseMs, lastReleaseMs) || inForce.allMode != lastAll)
+        if (! dsp::exactlyEqual (p.attackUs, lastAttackUs) || ! dsp::exactlyEqual (p.releaseMs, lastReleaseMs) || inForce.allMode != lastAll)
         {
             lastAttackUs = p.attackUs;
             lastReleaseMs = p.releaseMs;
@@ -41,13 +41,13 @@ public:
     void prepare (double newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
-        smoothCoef = onePoleCoefFor (sampleRate, gainSmoothingS);
+        smoothCoef = dsp::onePoleCoefFor (sampleRate, dsp::gainSmoothingS);
         smoothPowers[0] = smoothCoef;
         for (int i = 1; i < passLength; ++i)
             smoothPowers[i] = smoothPowers[i - 1] * smoothCoef;
-        dcCoef = dcCoefFor (sampleRate);
-        programRiseCoef = onePoleCoefFor (sampleRate, programRiseS);
-        programFallCoef = onePoleCoefFor (sampleRate, programFallS);
+        dcCoef = dsp::dcCoefFor (sampleRate);
+        programRiseCoef = dsp::onePoleCoefFor (sampleRate, dsp::programRiseS);
+        programFallCoef = dsp::onePoleCoefFor (sampleRate, dsp::programFallS);
         updateBallisticsCoefs();
         clearRunningState();
     }
@@ -77,7 +77,7 @@ public:
 
     /** The element-wise math to run on: the fastest this processor supports, unless a test
         chooses another path to check it. */
-    void setMathKernels (const vectormath::Kernels& kernels) noexcept
+    void setMathKernels (const dsp::vectormath::Kernels& kernels) noexcept
     {
         math = &kernels;
         updateSaturation();
@@ -100,9 +100,9 @@ public:
     double getReleaseCoef() const noexcept { return releaseCoef; }
     double getSmoothCoef() const noexcept { return smoothCoef; }
     double getDcCoef() const noexcept { return dcCoef; }
-    double getInGainTarget() const noexcept { return decibelsToGain (inForce.inGainDbTarget); }
+    double getInGainTarget() const noexcept { return dsp::decibelsToGain (inForce.inGainDbTarget); }
     /** The output gain the smoother settles at, trim included. */
-    double getOutGainTarget() const noexcept { return decibelsToGain (inForce.outGainDbTarget); }
+    double getOutGainTarget() const noexcept { return dsp::decibelsToGain (inForce.outGainDbTarget); }
     double getGainDb() const noexcept { return gainDb; }
     double getProgram() const noexcept { return program; }
     int getReleaseCounter() const noexcept { return releaseCounter; }
@@ -140,7 +140,7 @@ private:
     /** The factors the two gain smoothers settle at, from the same exp as the samples get. */
     void updateTargetGains() noexcept
     {
-        const double exponents[2] { inForce.inGainDbTarget * dbToGainExponent, inForce.outGainDbTarget * dbToGainExponent };
+        const double exponents[2] { inForce.inGainDbTarget * dsp::dbToGainExponent, inForce.outGainDbTarget * dsp::dbToGainExponent };
         double gains[2];
         math->exp (exponents, gains, 2);
         inGainTarget = gains[0];
@@ -149,12 +149,12 @@ private:
 
     double releaseCoefAt (double programValue) const noexcept
     {
-        return releaseCoefFor (sampleRate, lastReleaseMs, programValue, lastAll, *voicing);
+        return dsp::releaseCoefFor (sampleRate, lastReleaseMs, programValue, lastAll, *voicing);
     }
 
     void updateBallisticsCoefs() noexcept
     {
-        attackCoef = attackCoefFor (sampleRate, lastAttackUs, lastAll);
+        attackCoef = dsp::attackCoefFor (sampleRate, lastAttackUs, lastAll);
         releaseCoef = releaseCoefAt (program);
     }
 
@@ -227,7 +227,7 @@ private:
         const double* powers = smoothPowers;
 
         for (int i = 0; i < n; ++i)
-            gains[i] = (targetDb + distance * powers[i]) * dbToGainExponent;
+            gains[i] = (targetDb + distance * powers[i]) * dsp::dbToGainExponent;
 
         currentDb = targetDb + distance * powers[n - 1];
         math->exp (gains, gains, n);
@@ -265,10 +265,10 @@ private:
     /** The gain in dB for each level: ballistics, program memory and release refresh. */
     void computeGains (const double* level, int n, double* gains) noexcept
     {
-        const GainCurve curve = GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
+        const dsp::GainCurve curve = dsp::GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
         const double thresholdDb = inForce.thresholdDb;
         const double programThresholdDb = (double) voicing->programThresholdDb;
-        const Ballistic attack = Ballistic::of (attackCoef);
+        const dsp::Ballistic attack = dsp::Ballistic::of (attackCoef);
         const double riseCoef = programRiseCoef;
         const double fallCoef = programFallCoef;
 
@@ -283,7 +283,7 @@ private:
         constexpr double sharePerGainDb = -1.0 / fullProgramReductionDb;
         const double risePerGain = riseTake * sharePerGainDb, fallPerGain = fallTake * sharePerGainDb;
 
-        Ballistic release = Ballistic::of (releaseCoef);
+        dsp::Ballistic release = dsp::Ballistic::of (releaseCoef);
         double g0 = gainDb;
         double programValue = program;
         double dropKept = programThresholdDb * programValue;
@@ -296,11 +296,11 @@ private:
             const double levelOverKept = (level[i] - thresholdDb) + dropKept;
             const double levelOverThreshold = levelOverKept + dropTaken;
 
-            const KneePoint k0 = curve.kneeAt ((levelOverKept + g0) + dropTaken);
+            const dsp::KneePoint k0 = curve.kneeAt ((levelOverKept + g0) + dropTaken);
             const double over0 = g0 + curve.amountAt (k0);
             const bool attacking = over0 > 0.0;
 
-            const double g = std::min (solveGain (g0, attacking ? attack : release, levelOverThreshold, k0, over0, curve), 0.0);
+            const double g = std::min (dsp::solveGain (g0, attacking ? attack : release, levelOverThreshold, k0, over0, curve), 0.0);
 
             const double share = std::min (g * sharePerGainDb, 1.0);
             const bool rising = share > programValue;
@@ -311,7 +311,7 @@ private:
             // The exp for the release is only worth paying every so many samples.
             if (counter >= releaseRefreshSamples - 1)
             {
-                release = Ballistic::of (releaseCoefAt (programValue));
+                release = dsp::Ballistic::of (releaseCoefAt (programValue));
                 counter = 0;
             }
             else
@@ -347,7 +347,7 @@ private:
         glideGains (outGainDb, inForce.outGainDbTarget, outGainTarget, outGains, n);
 
         for (int i = 0; i < n; ++i)
-            reductionGains[i] = gains[i] * dbToGainExponent;
+            reductionGains[i] = gains[i] * dsp::dbToGainExponent;
 
         math->exp (reductionGains, reductionGains, n);
 
@@ -382,8 +382,8 @@ private:
         const double norm = satNorm;
         const double pole = dcCoef;
         const double poleSquared = pole * pole;
-        DcBlocker dc0 = dcBlockers[0];
-        [[maybe_unused]] DcBlocker dc1 = dcBlockers[1];
+        dsp::DcBlocker dc0 = dcBlockers[0];
+        [[maybe_unused]] dsp::DcBlocker dc1 = dcBlockers[1];
         int i = 0;
 
         for (; i + 1 < n; i += 2)
@@ -420,7 +420,7 @@ private:
     float lastReleaseMs = 300.0f;
     bool lastAll = false;
     /** The block's settings in force; setParams overwrites these before the first sample. */
-    CompressorCoefficients inForce { false, 3.0, 4.0, -20.0, 0.0, 1.0, 0.0, 0.0, 0.0 };
+    dsp::CompressorCoefficients inForce { false, 3.0, 4.0, -20.0, 0.0, 1.0, 0.0, 0.0, 0.0 };
     double attackCoef = 0.0;
     double releaseCoef = 0.0;
     double programRiseCoef = 0.0;
@@ -437,10 +437,10 @@ private:
     double gainDb = 0.0;
     double program = 0.0;
     int releaseCounter = 0;
-    DcBlocker dcBlockers[2];
+    dsp::DcBlocker dcBlockers[2];
     float peakGrDb = 0.0f;
 
-    const vectormath::Kernels* math = &vectormath::fastest();
+    const dsp::vectormath::Kernels* math = &dsp::vectormath::fastest();
 
     /** Hand-over between the parts of processPass; holds nothing from one pass to the next. */
     struct PassBuffers
@@ -452,4 +452,4 @@ private:
     PassBuffers pass;
 };
 
-} // namespace vuskcomp::dsp
+} // namespace vuskcomp

@@ -16,6 +16,11 @@ enum RatioChoice : int
     allButtons
 };
 
+} // namespace vuskcomp::dsp
+
+namespace vuskcomp
+{
+
 /** Settings handed to the compressor once per block. The defaults are the parameters'. */
 struct Params final
 {
@@ -23,8 +28,8 @@ struct Params final
     float outputDb = rivov.defaultOutputDb;
     float attackUs = rivov.defaultAttackUs;
     float releaseMs = rivov.defaultReleaseMs;
-    int ratioIndex = ratio4To1; // a RatioChoice; outside 0..4 it is clamped to the nearest ratio
+    int ratioIndex = dsp::ratio4To1; // a RatioChoice; outside 0..4 it is clamped to the nearest ratio
     bool autoTrim = true;
 };
 
-} // namespace vuskcomp::dsp
+} // namespace vuskcomp

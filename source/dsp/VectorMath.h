@@ -15,8 +15,8 @@ enum class Path
     avx512
 };
 
-/** out[i] = f(in[i]) for i in 0..n-1, in double precision; SLEEF's functions are within
-    1 ulp, as accurate as the C library's. in and out may be the same array. Every element
+/** out[i] = f(in[i]) for i in 0..n-1, in double precision; SLEEF's log10 and exp are within
+    1 ulp, as accurate as the C library's, its tanh within 3.5 ulps. in and out may be the same array. Every element
     goes through the same code whatever n is, so a result never depends on where a pass
     starts or ends. */
 using ArrayFunction = void (*) (const double* in, double* out, int n) noexcept;

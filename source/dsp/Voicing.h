@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vuskcomp::dsp
+namespace vuskcomp
 {
 
 /** The fixed character of the unit. The last four fields are the defaults of the
@@ -42,4 +42,4 @@ inline constexpr Voicing rivov {
     450.0f,  // defaultReleaseMs
 };
 
-} // namespace vuskcomp::dsp
+} // namespace vuskcomp

@@ -29,19 +29,19 @@ constexpr float sectionTitleAlpha = 0.95f;
 
 void paintMountingPoint (juce::Graphics& g, float cx, float cy)
 {
-    g.setColour (colour::panel::earSlot);
+    g.setColour (vuskcolour::panel::earSlot);
     g.fillRoundedRectangle (cx - slotHalfWidth, cy - slotHalfHeight, 2.0f * slotHalfWidth, 2.0f * slotHalfHeight, slotCornerRadius);
 
-    g.setGradientFill (juce::ColourGradient (colour::chrome, cx - screwRadius, cy - screwRadius,
-                                             colour::panel::screwShade, cx + screwRadius, cy + screwRadius, false));
+    g.setGradientFill (juce::ColourGradient (vuskcolour::chrome, cx - screwRadius, cy - screwRadius,
+                                             vuskcolour::panel::screwShade, cx + screwRadius, cy + screwRadius, false));
     g.fillEllipse (cx - screwRadius, cy - screwRadius, 2.0f * screwRadius, 2.0f * screwRadius);
 
-    g.setColour (colour::panel::screwSlot);
+    g.setColour (vuskcolour::panel::screwSlot);
     g.drawLine (cx - screwSlotHalfLength, cy, cx + screwSlotHalfLength, cy, screwSlotThickness);
 }
 
 /** Draws the logo, or the maker's name in its place; returns the width it took. */
-int paintLogo (juce::Graphics& g, juce::Rectangle<int> content, const juce::Image& logo)
+int paintLogo (juce::Graphics& g, juce::Rectangle<int> content, const juce::Image& logo, CaptionFont captionFont)
 {
     if (logo.isValid())
     {
@@ -52,14 +52,14 @@ int paintLogo (juce::Graphics& g, juce::Rectangle<int> content, const juce::Imag
     }
 
     const auto width = juce::jmin (content.getWidth(), layout::header::fallbackLogoWidth);
-    g.setColour (colour::blood);
-    g.setFont (silkscreen (layout::header::fallbackLogoFontHeight));
+    g.setColour (vuskcolour::blood);
+    g.setFont (captionFont (layout::header::fallbackLogoFontHeight));
     g.drawText ("VUSK", content.withWidth (width), juce::Justification::centredLeft, true);
     return width;
 }
 
 /** The model name and, under it, the description, right of the logo. */
-void paintModelName (juce::Graphics& g, juce::Rectangle<int> content, int taken, const Theme& theme)
+void paintModelName (juce::Graphics& g, juce::Rectangle<int> content, int taken, const Theme& theme, CaptionFont captionFont)
 {
     using namespace layout::header;
 
@@ -70,11 +70,11 @@ void paintModelName (juce::Graphics& g, juce::Rectangle<int> content, int taken,
                                         content.getWidth() - taken,
                                         juce::jmin (nameSpace, nameHeight));
     g.setColour (theme.text);
-    g.setFont (silkscreen (nameFontHeight));
+    g.setFont (captionFont (nameFontHeight));
     g.drawText (captions::modelName, nameRow, juce::Justification::centredLeft, true);
 
     g.setColour (theme.textDim);
-    g.setFont (silkscreen (descriptionFontHeight));
+    g.setFont (captionFont (descriptionFontHeight));
     g.drawText (captions::description, juce::Rectangle<int> (nameRow.getX(), nameRow.getBottom(), descriptionWidth, descriptionHeight),
                 juce::Justification::centredLeft, true);
 }
@@ -91,7 +91,7 @@ void paintPanel (juce::Graphics& g, int width, int height, const Theme& theme)
     {
         const auto isLight = grain.nextBool();
         const auto strength = grain.nextFloat();
-        g.setColour ((isLight ? colour::light : colour::shadow).withAlpha (grainAlpha + grainAlpha * strength));
+        g.setColour ((isLight ? vuskcolour::light : vuskcolour::shadow).withAlpha (grainAlpha + grainAlpha * strength));
         g.fillRect (0, y, width, 1);
     }
 }
@@ -109,15 +109,15 @@ void paintRackEar (juce::Graphics& g, juce::Rectangle<int> ear, const Theme& the
     // The shadow falls on the side that faces the panel.
     const auto edgeWidth = juce::jmin (earEdgeWidth, r.getWidth());
     const auto edgeX = ear.getX() == 0 ? r.getRight() - edgeWidth : r.getX();
-    g.setColour (colour::shadow.withAlpha (earEdgeAlpha));
+    g.setColour (vuskcolour::shadow.withAlpha (earEdgeAlpha));
     g.fillRect (juce::Rectangle<float> (edgeX, r.getY(), edgeWidth, r.getHeight()));
 }
 
-void paintHeader (juce::Graphics& g, juce::Rectangle<int> header, const juce::Image& logo, const Theme& theme)
+void paintHeader (juce::Graphics& g, juce::Rectangle<int> header, const juce::Image& logo, const Theme& theme, CaptionFont captionFont)
 {
     using namespace layout::header;
 
-    g.setColour (colour::blood);
+    g.setColour (vuskcolour::blood);
     g.fillRect (header.getX(), header.getBottom() - stripeHeight, header.getWidth(), stripeHeight);
 
     const juce::Rectangle<int> content (header.getX() + contentLeft,
@@ -125,10 +125,10 @@ void paintHeader (juce::Graphics& g, juce::Rectangle<int> header, const juce::Im
                                         juce::jmax (0, header.getWidth() - contentLeft),
                                         juce::jmax (0, header.getHeight() - contentTop - contentBottom));
 
-    paintModelName (g, content, paintLogo (g, content, logo), theme);
+    paintModelName (g, content, paintLogo (g, content, logo, captionFont), theme, captionFont);
 
     g.setColour (theme.textDim);
-    g.setFont (silkscreen (characterFontHeight));
+    g.setFont (captionFont (characterFontHeight));
     g.drawText (captions::character,
                 juce::Rectangle<int> (header.getX(), header.getY(),
                                       juce::jmax (0, header.getWidth() - characterRightMargin),
@@ -136,7 +136,7 @@ void paintHeader (juce::Graphics& g, juce::Rectangle<int> header, const juce::Im
                 juce::Justification::centredRight, true);
 }
 
-void paintSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::String& title, const Theme& theme)
+void paintSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::String& title, const Theme& theme, CaptionFont captionFont)
 {
     using namespace layout::sectionBox;
 
@@ -145,9 +145,9 @@ void paintSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::S
     g.setColour (theme.edge);
     g.drawRoundedRectangle (box.toFloat().reduced (0.5f), cornerRadius, 1.0f);
 
-    const auto titleFont = silkscreen (titleFontHeight);
+    const auto titleFont = captionFont (titleFontHeight);
     const auto titleWidth = (int) std::ceil (juce::GlyphArrangement::getStringBounds (titleFont, title).getWidth());
-    g.setColour (colour::blood.withAlpha (sectionTitleAlpha));
+    g.setColour (vuskcolour::blood.withAlpha (sectionTitleAlpha));
     g.setFont (titleFont);
     g.drawText (title, juce::Rectangle<int> (box.getX() + titleLeft, box.getY() + titleTop, titleWidth + titlePadding, titleHeight),
                 juce::Justification::centredLeft, true);
@@ -156,12 +156,12 @@ void paintSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::S
     g.fillRect (box.getX() + titleWidth + ruleLeft, box.getY() + ruleY, box.getWidth() - titleWidth - ruleLeft - ruleRightMargin, 1);
 }
 
-void paintFooter (juce::Graphics& g, juce::Rectangle<int> footer, const juce::String& productLine, const Theme& theme)
+void paintFooter (juce::Graphics& g, juce::Rectangle<int> footer, const juce::String& productLine, const Theme& theme, CaptionFont captionFont)
 {
     g.setColour (theme.edge);
     g.fillRect (footer.getX(), footer.getY(), footer.getWidth(), 1);
     g.setColour (theme.textDim);
-    g.setFont (silkscreen (layout::footer::fontHeight));
+    g.setFont (captionFont (layout::footer::fontHeight));
     g.drawText (productLine, footer.reduced (layout::footer::textPadding, 0), juce::Justification::centredLeft, true);
 }
 } // namespace vuskcomp::gui::faceplate

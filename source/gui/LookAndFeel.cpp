@@ -60,29 +60,29 @@ void drawKnobTicks (juce::Graphics& g, const KnobGeometry& k, const Theme& theme
 
 void drawKnobValueArc (juce::Graphics& g, const KnobGeometry& k, float alpha)
 {
-    g.setColour (colour::blood.withAlpha (0.9f * alpha));
+    g.setColour (vuskcolour::blood.withAlpha (0.9f * alpha));
     strokeArc (g, k.centre, k.outerRadius - 10.5f, k.startAngle, k.valueAngle,
                { 2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
 }
 
 void drawKnobBezelAndCap (juce::Graphics& g, juce::Point<float> c, float r, float alpha)
 {
-    juce::ColourGradient bezel (colour::chrome.withAlpha (0.9f * alpha), c.x - r, c.y - r,
-                                colour::knob::bezelShade.withAlpha (alpha), c.x + r, c.y + r, false);
-    bezel.addColour (0.5, colour::knob::bezelMid.withAlpha (alpha));
+    juce::ColourGradient bezel (vuskcolour::chrome.withAlpha (0.9f * alpha), c.x - r, c.y - r,
+                                vuskcolour::knob::bezelShade.withAlpha (alpha), c.x + r, c.y + r, false);
+    bezel.addColour (0.5, vuskcolour::knob::bezelMid.withAlpha (alpha));
     g.setGradientFill (bezel);
     g.fillEllipse (circleBounds (c, r + 2.5f));
 
     // The cap's light comes from above left, so its bright spot sits off-centre.
-    g.setGradientFill ({ colour::knob::capLight.withAlpha (alpha), c.x - 0.4f * r, c.y - r,
-                         colour::knob::capShade.withAlpha (alpha), c.x + 0.6f * r, c.y + r, true });
+    g.setGradientFill ({ vuskcolour::knob::capLight.withAlpha (alpha), c.x - 0.4f * r, c.y - r,
+                         vuskcolour::knob::capShade.withAlpha (alpha), c.x + 0.6f * r, c.y + r, true });
     g.fillEllipse (circleBounds (c, r));
 }
 
 void drawKnobKnurling (juce::Graphics& g, juce::Point<float> c, float r, float alpha)
 {
-    const auto light = colour::knob::knurlLight.withAlpha (0.75f * alpha);
-    const auto dark = colour::knob::knurlShade.withAlpha (0.75f * alpha);
+    const auto light = vuskcolour::knob::knurlLight.withAlpha (0.75f * alpha);
+    const auto dark = vuskcolour::knob::knurlShade.withAlpha (0.75f * alpha);
 
     for (int i = 0; i < knurlCount; ++i)
     {
@@ -94,10 +94,10 @@ void drawKnobKnurling (juce::Graphics& g, juce::Point<float> c, float r, float a
 
 void drawKnobSheenAndRim (juce::Graphics& g, juce::Point<float> c, float r, float alpha)
 {
-    g.setColour (colour::light.withAlpha (0.1f * alpha));
+    g.setColour (vuskcolour::light.withAlpha (0.1f * alpha));
     strokeArc (g, c, 0.72f * r, -2.5f, -0.9f, juce::PathStrokeType (0.34f * r));
 
-    g.setColour (colour::shadow.withAlpha (0.6f * alpha));
+    g.setColour (vuskcolour::shadow.withAlpha (0.6f * alpha));
     g.drawEllipse (circleBounds (c, r), 1.0f);
 }
 
@@ -108,7 +108,7 @@ void drawKnobPointer (juce::Graphics& g, const KnobGeometry& k, float r, float a
     pointer.applyTransform (juce::AffineTransform::rotation (k.valueAngle)
                                 .translated (k.centre.x, k.centre.y));
 
-    g.setColour (colour::bone.withAlpha (alpha));
+    g.setColour (vuskcolour::bone.withAlpha (alpha));
     g.fillPath (pointer);
 }
 
@@ -132,12 +132,12 @@ void drawButtonFace (juce::Graphics& g, juce::Rectangle<float> face, const Theme
                          theme.buttonBottom.withAlpha (alpha), face.getX(), face.getBottom(), false });
     g.fillRoundedRectangle (face, cornerRadius);
 
-    g.setColour (colour::shadow.withAlpha (0.7f * alpha));
+    g.setColour (vuskcolour::shadow.withAlpha (0.7f * alpha));
     g.drawRoundedRectangle (face, cornerRadius, 1.0f);
 
     if (showHover)
     {
-        g.setColour (colour::pushButton::hover);
+        g.setColour (vuskcolour::pushButton::hover);
         g.fillRoundedRectangle (face, cornerRadius);
     }
 }
@@ -150,18 +150,18 @@ void drawButtonLamp (juce::Graphics& g, juce::Rectangle<float> face, float diame
 
     if (isOn)
     {
-        g.setColour (colour::blood.withAlpha (0.35f * alpha));
+        g.setColour (vuskcolour::blood.withAlpha (0.35f * alpha));
         g.fillEllipse (lamp.expanded (2.5f));
-        g.setColour (colour::blood.brighter (0.35f).withAlpha (alpha));
+        g.setColour (vuskcolour::blood.brighter (0.35f).withAlpha (alpha));
     }
     else
     {
-        g.setColour (colour::pushButton::lampOff.withAlpha (alpha));
+        g.setColour (vuskcolour::pushButton::lampOff.withAlpha (alpha));
     }
 
     g.fillEllipse (lamp);
 
-    g.setColour (colour::shadow.withAlpha (0.6f * alpha));
+    g.setColour (vuskcolour::shadow.withAlpha (0.6f * alpha));
     g.drawEllipse (lamp, 0.8f);
 }
 
@@ -177,14 +177,9 @@ void drawButtonCaption (juce::Graphics& g, const juce::ToggleButton& button, flo
 } // namespace
 
 //==============================================================================
-juce::Font silkscreen (float height)
-{
-    return juce::Font (juce::FontOptions (height, juce::Font::bold));
-}
-
 VuskCompLookAndFeel::VuskCompLookAndFeel()
 {
-    const auto highlight = colour::blood.withAlpha ((juce::uint8) 0x66);
+    const auto highlight = vuskcolour::blood.withAlpha ((juce::uint8) 0x66);
 
     setColour (juce::ResizableWindow::backgroundColourId, theme.panelBottom);
     setColour (juce::Label::textColourId, theme.text);
@@ -195,9 +190,9 @@ VuskCompLookAndFeel::VuskCompLookAndFeel()
     setColour (juce::TextEditor::textColourId, theme.text);
     setColour (juce::TextEditor::highlightColourId, highlight);
     setColour (juce::CaretComponent::caretColourId, theme.text);
-    setColour (juce::TooltipWindow::backgroundColourId, colour::tooltipBackground);
-    setColour (juce::TooltipWindow::textColourId, colour::bone);
-    setColour (juce::TooltipWindow::outlineColourId, colour::dimChrome);
+    setColour (juce::TooltipWindow::backgroundColourId, vuskcolour::tooltipBackground);
+    setColour (juce::TooltipWindow::textColourId, vuskcolour::bone);
+    setColour (juce::TooltipWindow::outlineColourId, vuskcolour::dimChrome);
 }
 
 VuskCompLookAndFeel::~VuskCompLookAndFeel() = default;

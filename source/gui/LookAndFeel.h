@@ -10,19 +10,16 @@ namespace vuskcomp::gui
 /** The panel colours that the editor and its widgets share; fixed after construction. */
 struct Theme
 {
-    juce::Colour panelTop { colour::panel::top };
-    juce::Colour panelBottom { colour::panel::bottom };
-    juce::Colour rackEar { colour::panel::rackEar };
-    juce::Colour text { colour::bone };
-    juce::Colour textDim { colour::dimChrome };
-    juce::Colour edge { colour::panel::edge };
-    juce::Colour well { colour::panel::well };
-    juce::Colour buttonTop { colour::pushButton::faceTop };
-    juce::Colour buttonBottom { colour::pushButton::faceBottom };
+    juce::Colour panelTop { vuskcolour::panel::top };
+    juce::Colour panelBottom { vuskcolour::panel::bottom };
+    juce::Colour rackEar { vuskcolour::panel::rackEar };
+    juce::Colour text { vuskcolour::bone };
+    juce::Colour textDim { vuskcolour::dimChrome };
+    juce::Colour edge { vuskcolour::panel::edge };
+    juce::Colour well { vuskcolour::panel::well };
+    juce::Colour buttonTop { vuskcolour::pushButton::faceTop };
+    juce::Colour buttonBottom { vuskcolour::pushButton::faceBottom };
 };
-
-/** The bold caption font of the faceplate. */
-juce::Font silkscreen (float height);
 
 /** Draws the editor's knobs and push-buttons as dark hardware with chrome and red lamps. */
 class VuskCompLookAndFeel final : public juce::LookAndFeel_V4

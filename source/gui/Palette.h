@@ -5,7 +5,7 @@
 /** Every colour the product draws with, by role. The four brand colours come first; the
     groups below them belong to one part each, so that a shade is changed in one place.
     Alpha variants (a colour "at" some opacity) are made where they are drawn. */
-namespace vuskcomp::gui::colour
+namespace vuskcolour
 {
 
 inline const juce::Colour blood { 0xFFB01020 };
@@ -93,4 +93,4 @@ inline const juce::Colour curveGreen { 0xFF2CA02C };
 inline const juce::Colour curveOrange { 0xFFE08A00 };
 inline const juce::Colour curvePurple { 0xFF8E5CC2 };
 } // namespace plot
-} // namespace vuskcomp::gui::colour
+} // namespace vuskcolour

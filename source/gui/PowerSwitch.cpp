@@ -17,7 +17,7 @@ void fillDiagonalGradientEllipse (juce::Graphics& g, juce::Rectangle<float> area
 void drawHalo (juce::Graphics& g, juce::Rectangle<float> bezel, bool isHighlighted)
 {
     const auto size = bezel.getWidth();
-    g.setColour (colour::blood.withAlpha ((juce::uint8) (isHighlighted ? 0x80 : 0x52)));
+    g.setColour (vuskcolour::blood.withAlpha ((juce::uint8) (isHighlighted ? 0x80 : 0x52)));
     g.drawEllipse (bezel.expanded (0.07f * size), 0.055f * size);
 }
 
@@ -50,17 +50,17 @@ void PowerSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlig
     const auto bezel = juce::Rectangle<float> (size, size).withCentre (area.getCentre());
     const auto cap = bezel.reduced (0.13f * size);
 
-    fillDiagonalGradientEllipse (g, bezel, colour::chrome, colour::powerSwitch::bezelShade);
+    fillDiagonalGradientEllipse (g, bezel, vuskcolour::chrome, vuskcolour::powerSwitch::bezelShade);
 
     if (lit)
-        fillDiagonalGradientEllipse (g, cap, colour::blood.brighter (0.15f), colour::powerSwitch::litCapShade);
+        fillDiagonalGradientEllipse (g, cap, vuskcolour::blood.brighter (0.15f), vuskcolour::powerSwitch::litCapShade);
     else
-        fillDiagonalGradientEllipse (g, cap, colour::powerSwitch::darkCapTop, colour::powerSwitch::darkCapBottom);
+        fillDiagonalGradientEllipse (g, cap, vuskcolour::powerSwitch::darkCapTop, vuskcolour::powerSwitch::darkCapBottom);
 
     if (lit)
         drawHalo (g, bezel, shouldDrawButtonAsHighlighted);
 
-    drawPowerIcon (g, cap, lit ? colour::bone : colour::powerSwitch::darkIcon);
+    drawPowerIcon (g, cap, lit ? vuskcolour::bone : vuskcolour::powerSwitch::darkIcon);
 }
 
 } // namespace vuskcomp::gui

@@ -25,7 +25,7 @@ protected:
 
 private:
     juce::String text { captions::checkForUpdates };
-    juce::Colour colour { colour::dimChrome };
+    juce::Colour colour { vuskcolour::dimChrome };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLink)
 };

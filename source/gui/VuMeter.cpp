@@ -40,18 +40,18 @@ juce::Font boldFont (float height)
 
 juce::Colour markColour (float valueDb)
 {
-    return valueDb > 0.0f ? colour::blood : colour::meter::ink;
+    return valueDb > 0.0f ? vuskcolour::blood : vuskcolour::meter::ink;
 }
 
 void drawHousingAndFace (juce::Graphics& g, const juce::Component& meter, const Dial& dial)
 {
-    g.setColour (colour::meter::housing);
+    g.setColour (vuskcolour::meter::housing);
     g.fillRoundedRectangle (meter.getLocalBounds().toFloat(), 5.0f);
 
     // Lit from below, as if the lamp sat behind the bottom of the dial.
     const auto& f = dial.face;
-    g.setGradientFill ({ colour::meter::faceLit, f.getCentreX(), f.getBottom(),
-                         colour::meter::faceShade, f.getX(), f.getY(), true });
+    g.setGradientFill ({ vuskcolour::meter::faceLit, f.getCentreX(), f.getBottom(),
+                         vuskcolour::meter::faceShade, f.getX(), f.getY(), true });
     g.fillRoundedRectangle (f, 3.0f);
 }
 
@@ -75,10 +75,10 @@ void drawMark (juce::Graphics& g, const Dial& dial, float valueDb, float length,
 
 void drawScale (juce::Graphics& g, const Dial& dial)
 {
-    g.setColour (colour::meter::ink);
+    g.setColour (vuskcolour::meter::ink);
     strokeScaleArc (g, dial, dial.scaleRadius, -20.0f, 0.0f, 1.2f);
 
-    g.setColour (colour::blood);
+    g.setColour (vuskcolour::blood);
     strokeScaleArc (g, dial, dial.scaleRadius + 2.0f, 0.0f, 3.0f, 5.0f);
 
     g.setFont (boldFont (11.0f));
@@ -103,7 +103,7 @@ void drawLegends (juce::Graphics& g, const Dial& dial, VuMeter::Mode mode)
     const auto& f = dial.face;
     const auto middleY = f.getY() + f.getHeight() / 2.0f;
 
-    g.setColour (colour::meter::ink);
+    g.setColour (vuskcolour::meter::ink);
     g.setFont (boldFont (16.0f));
     g.drawText (captions::meterName, juce::Rectangle<float> (f.getX(), middleY, f.getWidth(), 18.0f),
                 juce::Justification::centred, true);
@@ -116,7 +116,7 @@ void drawLegends (juce::Graphics& g, const Dial& dial, VuMeter::Mode mode)
     g.setFont (boldFont (10.0f));
     g.drawText ("-", juce::Rectangle<float> (16.0f, 12.0f, 14.0f, 14.0f), juce::Justification::centred, true);
 
-    g.setColour (colour::blood);
+    g.setColour (vuskcolour::blood);
     const auto plusX = (float) (int) (f.getRight() - 24.0f);
     g.drawText ("+", juce::Rectangle<float> (plusX, 12.0f, 14.0f, 14.0f), juce::Justification::centred, true);
 }
@@ -126,10 +126,10 @@ void drawNeedle (juce::Graphics& g, const Dial& dial, float valueDb)
     const auto p = dial.pivot;
     const auto tip = pointAt (p, dial.scaleRadius + 8.0f, VuMeter::needleAngle (valueDb));
 
-    g.setColour (colour::meter::needleShadow);
+    g.setColour (vuskcolour::meter::needleShadow);
     g.drawLine ({ p.translated (2.0f, 0.0f), tip.translated (2.0f, 0.0f) }, 2.0f);
 
-    g.setColour (colour::meter::needle);
+    g.setColour (vuskcolour::meter::needle);
     g.drawLine ({ p, tip }, 1.6f);
 }
 
@@ -137,10 +137,10 @@ void drawGlass (juce::Graphics& g, const Dial& dial)
 {
     const auto& f = dial.face;
 
-    g.setColour (colour::meter::glassSheen);
+    g.setColour (vuskcolour::meter::glassSheen);
     g.fillRoundedRectangle (f.withHeight (juce::jmax (0.0f, 0.35f * f.getHeight())), 3.0f);
 
-    g.setColour (colour::meter::faceRim);
+    g.setColour (vuskcolour::meter::faceRim);
     g.drawRoundedRectangle (f, 3.0f, 1.0f);
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "FixedSizeWindow.h"
 #include "WindowScale.h"
 
+#include "OptionsMenu.h"
+
 #if JUCE_LINUX || JUCE_BSD
     #include "X11SizeHints.h"
 #endif
@@ -18,6 +20,15 @@ constexpr int settleMs = 50;
 FixedSizeWindow::~FixedSizeWindow()
 {
     stopTimer();
+}
+
+void FixedSizeWindow::buttonClicked (juce::Button* button)
+{
+    makeOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
+                                     [safeThis = SafePointer<FixedSizeWindow> (this)] (int result) {
+                                         if (safeThis != nullptr && result != 0)
+                                             handleOptionsMenuResult (result, *safeThis);
+                                     });
 }
 
 juce::Rectangle<int> FixedSizeWindow::getSizeForContent() const

@@ -31,6 +31,9 @@ public:
     void visibilityChanged() override;
 
 private:
+    /** The Options button: JUCE's menu with the factory presets added. */
+    void buttonClicked (juce::Button*) override;
+
     void timerCallback() override;
     void holdSizeHints();
 

@@ -57,8 +57,11 @@ QuitSignals::QuitSignals (std::function<void (int)> onQuitRequested)
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
 
+    // A signal ignored when we started (as under nohup) stays ignored: whoever started us
+    // asked for that.
     for (size_t i = 0; i < quitSignalNumbers.size(); ++i)
-        ::sigaction (quitSignalNumbers[i], &action, &previousActions[i]);
+        if (::sigaction (quitSignalNumbers[i], nullptr, &previousActions[i]) == 0 && previousActions[i].sa_handler != SIG_IGN)
+            ::sigaction (quitSignalNumbers[i], &action, nullptr);
 }
 
 QuitSignals::~QuitSignals()

@@ -1,10 +1,10 @@
 #include "StateCodec.h"
 
 #include "Parameters.h"
-#include "StateText.h"
-#include "common/Utf8.h"
+#include "StateXml.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vuskcomp::state
 {
@@ -15,29 +15,6 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 const juce::Identifier meterModeProperty { "meterMode" };
-
-/** An element may repeat an attribute. The tree then holds the name twice: reads see the
-    first value while saving writes the last, so keep only the first, everywhere. */
-void dropRepeatedProperties (juce::ValueTree& tree)
-{
-    juce::NamedValueSet unique;
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-    {
-        const auto name = tree.getPropertyName (i);
-        if (! unique.contains (name))
-            unique.set (name, tree.getProperty (name));
-    }
-
-    if (unique.size() != tree.getNumProperties())
-    {
-        tree.removeAllProperties (nullptr);
-        for (const auto& property : unique)
-            tree.setProperty (property.name, property.value, nullptr);
-    }
-
-    for (auto child : tree)
-        dropRepeatedProperties (child);
-}
 
 /** True when a saved value's text is a plain decimal number of sane length: JUCE's number
     reader sums an exponent's digits in a signed int, which a long run overflows. */
@@ -148,32 +125,30 @@ std::optional<int> takeMeterMode (juce::ValueTree& tree)
     return mode >= 0 && mode < meterModeCount ? mode : 0;
 }
 
-/** The checks a state's text must pass before JUCE's parser may see it. */
-bool isAcceptableText (const char* text, std::size_t length)
-{
-    return isWithinLimits (text, length) && common::isWellFormed (text, length);
-}
-
-/** Reads the XML of a state blob (the layout of AudioProcessor::copyXmlToBinary). Unlike
-    JUCE's reader it refuses text that is not well-formed UTF-8, on which JUCE's XML parser
-    can read past the end, and text too long or too deeply nested for that parser, which
-    recurses once per level. */
-std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
+/** The XML text of a blob in the layout of AudioProcessor::copyXmlToBinary: magic, declared
+    length, text, zero byte. JUCE reads the text as a C string, so it ends at the first zero
+    byte, or where the data ends when the declared length runs past it. */
+std::optional<std::pair<const char*, std::size_t>> textOf (const void* data, std::size_t sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
+        return std::nullopt;
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (declaredLength <= 0)
-        return {};
+        return std::nullopt;
 
     const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
-    if (! isAcceptableText (text, (std::size_t) length))
-        return {};
+    const auto length = std::min (sizeInBytes - 8, (std::size_t) declaredLength);
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, length));
+    return std::pair { text, end != nullptr ? (std::size_t) (end - text) : length };
+}
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+/** The tree a blob holds, or an invalid one when its text is refused. */
+juce::ValueTree treeOf (const void* data, std::size_t sizeInBytes)
+{
+    const auto text = textOf (data, sizeInBytes);
+    return text ? parseStateXml (text->first, text->second) : juce::ValueTree();
 }
 
 /** The state without whatever a foreign document brought along: the root and one child
@@ -206,12 +181,10 @@ void writeBlob (juce::ValueTree state, std::optional<int> meterMode, juce::Memor
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-/** True when read would take the blob's text in: it fits the limits and is well-formed. */
+/** True when read would take the blob in. */
 bool isReadable (const juce::MemoryBlock& blob)
 {
-    if (blob.getSize() <= 9)
-        return false;
-    return isAcceptableText (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+    return treeOf (blob.getData(), blob.getSize()).isValid();
 }
 } // namespace
 
@@ -230,15 +203,13 @@ void write (juce::AudioProcessorValueTreeState& apvts, std::optional<int> meterM
 
 std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& apvts)
 {
-    const auto xml = parseStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    if (sizeInBytes <= 0)
         return std::nullopt;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    auto tree = treeOf (data, (std::size_t) sizeInBytes);
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (apvts.state.getType().toString()))
         return std::nullopt;
 
-    dropRepeatedProperties (tree);
     dropUnreadableValues (tree);
     keepValuesOfMissingParameters (tree, apvts);
     const auto meterMode = takeMeterMode (tree);

@@ -6,8 +6,8 @@
 
 /** The plug-in state blob: the parameter tree as XML inside JUCE's binary wrapper (magic
     0x21324356, a 32-bit length, the text, a zero byte), with the meter mode as the root
-    property "meterMode". Reading it is where outside data enters, so it is bounded and
-    checked before anything parses it. */
+    property "meterMode". Reading it is where outside data enters: the text is bounded and
+    read by a parser made for hostile input, never by juce::XmlDocument. */
 namespace vuskcomp::state
 {
 
@@ -23,9 +23,9 @@ struct Restored final
 void write (juce::AudioProcessorValueTreeState& apvts, std::optional<int> meterMode, juce::MemoryBlock& destData);
 
 /** Reads a blob into a tree ready for replaceState, or nothing when the blob is not
-    acceptable: too short, a wrong magic number, a length of 0 or less, text that is not
-    well-formed UTF-8, longer than maxTextBytes or nested deeper than maxDepth, that is no
-    XML, or whose root is not the tree's type. */
+    acceptable: too short, a wrong magic number, a length of 0 or less, text that
+    parseStateXml refuses, or whose root is not the tree's type (in any case). Unknown
+    content is kept up to maxKeptDepth levels below the root; deeper content is dropped. */
 std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& apvts);
 
 /** The values of the meter mode; anything else restores as the first. */

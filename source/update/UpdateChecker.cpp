@@ -71,6 +71,35 @@ bool isUnreservedOrAllowedUrlCharacter (juce::juce_wchar c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c > 0 && c < 0x80 && std::strchr ("-._~/?=&%", (int) c) != nullptr);
 }
+
+bool isPlainPath (const juce::String& path)
+{
+    if (! path.startsWithChar ('/'))
+        return false;
+
+    for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isUnreservedOrAllowedUrlCharacter (*p))
+            return false;
+
+    return true;
+}
+
+/** "scheme://host[:port]" of an absolute address. */
+juce::String originOf (const juce::String& address)
+{
+    const auto authority = address.indexOf ("://");
+
+    if (authority <= 0)
+        return {};
+
+    const auto pathStart = address.indexOfChar (authority + 3, '/');
+    return pathStart < 0 ? address : address.substring (0, pathStart);
+}
+
+bool isRedirect (int statusCode) noexcept
+{
+    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+}
 } // namespace
 
 //==============================================================================
@@ -85,7 +114,7 @@ juce::String UpdateChecker::downloadPageUrl()
 }
 
 UpdateChecker::UpdateChecker()
-    : juce::Thread (juce::String (juce::CharPointer_UTF8 (JucePlugin_Name)) + " update check")
+    : juce::Thread (threadName)
 {
     addListener (this);
 }
@@ -118,19 +147,39 @@ void UpdateChecker::run()
 std::optional<UpdateChecker::Result> UpdateChecker::fetch()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (checkDeadlineMs);
-    auto* const web = openStream();
+    auto address = versionFileUrl;
+    juce::WebInputStream* web = nullptr;
 
-    if (web == nullptr)
-        return std::nullopt;
+    // The transport follows no redirect itself: each one is checked here before it is taken.
+    for (int redirects = 0;; ++redirects)
+    {
+        web = openStream (address);
 
-    const auto connected = web->connect (nullptr);
+        if (web == nullptr)
+            return std::nullopt;
 
-    if (threadShouldExit())
-        return std::nullopt;
+        const auto connected = web->connect (nullptr);
 
-    // Redirects are not followed, so anything but a plain 200 is not the version file.
-    if (! connected || streamFailed() || web->getStatusCode() != 200)
-        return failure();
+        if (threadShouldExit())
+            return std::nullopt;
+
+        if (! connected || streamFailed())
+            return failure();
+
+        const auto status = web->getStatusCode();
+
+        if (status == 200)
+            break;
+
+        const auto target = isRedirect (status) ? redirectTarget (versionFileUrl, web->getResponseHeaders()["Location"]) : juce::String();
+
+        // Anything else but a plain 200 is not the version file.
+        if (target.isEmpty() || redirects == maxRedirects || std::chrono::steady_clock::now() > deadline)
+            return failure();
+
+        closeStream();
+        address = juce::URL (target);
+    }
 
     juce::MemoryBlock body;
     const auto complete = readBody (*web, body, deadline) && ! streamFailed();
@@ -144,7 +193,7 @@ std::optional<UpdateChecker::Result> UpdateChecker::fetch()
     return parseResponseBytes (body.getData(), body.getSize(), currentVersion);
 }
 
-juce::WebInputStream* UpdateChecker::openStream()
+juce::WebInputStream* UpdateChecker::openStream (const juce::URL& address)
 {
     const juce::ScopedLock lock (streamLock);
 
@@ -152,7 +201,7 @@ juce::WebInputStream* UpdateChecker::openStream()
     if (threadShouldExit())
         return nullptr;
 
-    stream = std::make_unique<juce::WebInputStream> (versionFileUrl, false);
+    stream = std::make_unique<juce::WebInputStream> (address, false);
     // The version only ever comes from the owner, but a line break would still forge headers.
     stream->withExtraHeaders ("User-Agent: VUSKCOMP/" + currentVersion.removeCharacters ("\r\n"))
         .withConnectionTimeout (connectionTimeoutMs)
@@ -286,6 +335,26 @@ bool UpdateChecker::isNewer (const juce::String& latest, const juce::String& cur
     }
 
     return false;
+}
+
+juce::String UpdateChecker::redirectTarget (const juce::URL& versionFile, const juce::String& location)
+{
+    const auto origin = originOf (versionFile.toString (false));
+    const auto target = location.trim();
+
+    if (origin.isEmpty())
+        return {};
+
+    // An absolute path stays on the version file's origin; "//host/..." would leave it.
+    if (target.startsWith ("/") && ! target.startsWith ("//"))
+        return isPlainPath (target) ? origin + target : juce::String();
+
+    // An absolute address: exactly the same scheme, host and port, so never plain http and
+    // never another server; user information or a longer host name are no match either.
+    if (target.startsWith (origin) && isPlainPath (target.substring (origin.length())))
+        return target;
+
+    return {};
 }
 
 bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)

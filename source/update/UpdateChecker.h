@@ -33,6 +33,9 @@ public:
     /** One host for both addresses, so they can never point at different servers. */
     static constexpr const char* serverHost = "updates.vusk-audio.example";
 
+    /** What debuggers and profilers show for the check's thread. */
+    static constexpr const char* threadName = "VUSK ZARA update check";
+
     static juce::String defaultVersionFileUrl();
     static juce::String downloadPageUrl();
 
@@ -41,9 +44,13 @@ public:
     static constexpr int maxBodyBytes = 8 * 1024;
     static constexpr int maxNestingDepth = 8;
 
-    /** What a result may carry for display: longer texts are cut, ending in "...". */
-    static constexpr int maxVersionChars = 24;
+    /** What a result may carry for display: longer texts are cut, ending in "...". No real
+        version comes near the version's bound; it only keeps a hostile one off the screen. */
+    static constexpr int maxVersionChars = 64;
     static constexpr int maxNotesChars = 500;
+
+    /** Redirects followed on the way to the version file, each only within its origin. */
+    static constexpr int maxRedirects = 5;
 
     static constexpr int connectionTimeoutMs = 4000;
     /** A check still reading its answer this long after it started fails: a server that
@@ -75,6 +82,12 @@ public:
         kind that is ever handed to the browser, whatever the server sends. */
     static bool isSafeDownloadUrl (const juce::String& url);
 
+    /** The address a redirect from the version file leads to, or nothing when it may not be
+        followed: only an absolute path, or an address with exactly the version file's
+        scheme, host and port (https on the update server, as shipped), made of the same
+        plain characters as a download address. */
+    static juce::String redirectTarget (const juce::URL& versionFile, const juce::String& location);
+
     /** A failed check, pointing at the download page. */
     static Result failure();
 
@@ -88,7 +101,7 @@ private:
     std::optional<Result> fetch();
     /** Creates this run's stream where a stop request can reach it; nullptr if a stop was
         already requested. */
-    juce::WebInputStream* openStream();
+    juce::WebInputStream* openStream (const juce::URL& address);
     void closeStream();
     bool streamFailed();
     /** Reads the whole body in small pieces, giving up (false) on a stop request, at the

@@ -9,10 +9,10 @@
 // expressions: a wrong constant would otherwise pass in both.
 namespace
 {
+using vuskcomp::Params;
+using vuskcomp::rivov;
 using vuskcomp::dsp::allButtons;
 using vuskcomp::dsp::coefficientsFor;
-using vuskcomp::dsp::Params;
-using vuskcomp::dsp::rivov;
 
 void expectRelativelyNear (double actual, double expected, const char* what)
 {

@@ -11,8 +11,8 @@
 namespace
 {
 
-using vuskcomp::dsp::Compressor;
-using vuskcomp::dsp::Params;
+using vuskcomp::Compressor;
+using vuskcomp::Params;
 
 constexpr double sampleRate = 88200.0; // twice a 44.1 kHz host
 constexpr int stretchSize = 1024;      // 512 host samples, oversampled
@@ -126,11 +126,11 @@ TEST (CompressorCoefficients, DcBlockerStaysStableAtAnyRate)
 TEST (CompressorVoicing, NameAndParameterDefaults)
 {
     // The parameter layout takes its defaults from here; nothing else would notice a slip.
-    EXPECT_STREQ (vuskcomp::dsp::rivov.name, "DEVAZ");
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultInputDb, 28.0f);
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultOutputDb, 0.0f);
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultAttackUs, 450.0f);
-    EXPECT_EQ (vuskcomp::dsp::rivov.defaultReleaseMs, 450.0f);
+    EXPECT_STREQ (vuskcomp::rivov.name, "DEVAZ");
+    EXPECT_EQ (vuskcomp::rivov.defaultInputDb, 28.0f);
+    EXPECT_EQ (vuskcomp::rivov.defaultOutputDb, 0.0f);
+    EXPECT_EQ (vuskcomp::rivov.defaultAttackUs, 450.0f);
+    EXPECT_EQ (vuskcomp::rivov.defaultReleaseMs, 450.0f);
 }
 
 TEST (CompressorModes, RatioIndexSelectsConstantsAndOnlyFourIsAll)
@@ -313,6 +313,23 @@ TEST (CompressorBallistics, AttackSolvesTheFeedbackEquationWithinTheSample)
     float quiet = 0.0f;
     c.process (&quiet, nullptr, 1);
     EXPECT_NEAR (c.getGainDb(), release * g, 1e-12);
+}
+
+TEST (CompressorSteadyState, FullProgramMemoryLowersTheThresholdTo19Point2)
+{
+    // +2 dBFS keeps the reduction past 12 dB, so the memory fills; the settled gain then
+    // balances the compression law at the lowered threshold, and at no other.
+    auto c = preparedCompressor();
+    auto loud = constant (dbToGain (2.0), seconds (6.0));
+    processInStretches (c, loud);
+    ASSERT_GT (c.getProgram(), 0.9999);
+
+    const double levelDb = gainToDb (dbToGain (2.0) + 1e-6);
+    const double g = c.getGainDb();
+    const auto residualAt = [&] (double thresholdDb) { return g + compressionAmountDb (levelDb + g - thresholdDb); };
+
+    EXPECT_NEAR (residualAt (-19.2), 0.0, 0.005);
+    EXPECT_GT (std::abs (residualAt (-18.0)), 1.0);
 }
 
 TEST (CompressorBallistics, ReleaseCoefficientFollowsProgramEvery32Samples)

@@ -16,8 +16,8 @@
 // its meaning.
 namespace
 {
-using vuskcomp::dsp::Compressor;
-using vuskcomp::dsp::Params;
+using vuskcomp::Compressor;
+using vuskcomp::Params;
 using vuskcomp::dsp::reference::ReferenceCompressor;
 using vuskcomp::dsp::vectormath::Path;
 

@@ -10,7 +10,7 @@ namespace vuskcomp::dsp::reference
 
 /** The compressor's algorithm written out plainly, step by step, in double precision, with
     no precomputed shortcuts, no loop hoisting and no approximations. It is slow on purpose:
-    it is what the optimised vuskcomp::dsp::Compressor is held to, sample for sample. */
+    it is what the optimised vuskcomp::Compressor is held to, sample for sample. */
 class ReferenceCompressor final
 {
 public:

@@ -71,7 +71,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
         EXPECT_TRUE (slider.isTextBoxEditable());
         EXPECT_EQ (slider.getTextBoxWidth(), 80);
         EXPECT_EQ (slider.getTextBoxHeight(), 16);
-        EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), vuskcomp::gui::colour::dimChrome);
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), vuskcolour::dimChrome);
 
         // The value box takes its look from the editor's theme: dim text, no outline, no fill.
         auto* valueBox = [&slider]() -> juce::Label* {
@@ -81,7 +81,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
             return nullptr;
         }();
         ASSERT_NE (valueBox, nullptr);
-        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), vuskcomp::gui::colour::dimChrome);
+        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), vuskcolour::dimChrome);
         EXPECT_TRUE (valueBox->findColour (juce::Label::outlineColourId).isTransparent());
         EXPECT_TRUE (valueBox->findColour (juce::Label::backgroundColourId).isTransparent());
 
@@ -95,7 +95,7 @@ TEST_F (EditorTest, KnobsAreSetUpAndBound)
         EXPECT_FLOAT_EQ (c.knob.label.getFont().getHeight(), c.captionHeight);
         EXPECT_TRUE (c.knob.label.getFont().isBold());
         EXPECT_EQ (c.knob.label.getJustificationType(), juce::Justification::centred);
-        EXPECT_EQ (c.knob.label.findColour (juce::Label::textColourId), vuskcomp::gui::colour::bone);
+        EXPECT_EQ (c.knob.label.findColour (juce::Label::textColourId), vuskcolour::bone);
 
         // The attachment gives the knob the parameter's range, value and texts.
         const auto range = parameter.getNormalisableRange();
@@ -120,6 +120,7 @@ TEST_F (EditorTest, NewInstanceOpensAtTheDefaults)
 
     EXPECT_EQ (Access::powerLabel (*editor).getText(), "IN");
     EXPECT_FLOAT_EQ (Access::powerLabel (*editor).getFont().getHeight(), 9.5f);
+    EXPECT_TRUE (Access::powerLabel (*editor).getFont().isBold());
 
     auto& ratio = Access::ratioButtons (*editor);
     ASSERT_EQ (ratio.size(), 5);

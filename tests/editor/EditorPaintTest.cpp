@@ -86,7 +86,7 @@ TEST_F (EditorTest, FaceplateColoursSitWhereTheGeometryPutsThem)
     };
 
     const Probe probes[] = {
-        { "header stripe", 400, 82, vuskcomp::gui::colour::blood, 0 },
+        { "header stripe", 400, 82, vuskcolour::blood, 0 },
         { "panel, odd row without grain", 377, 201, panelAt (201), 1 },
         { "panel, even row with its grain", 377, 200, panelAt (200).overlaidWith (grainAt (200)), 1 },
         { "ratio box well", 520, 200, well, 1 },
@@ -102,7 +102,7 @@ TEST_F (EditorTest, FaceplateColoursSitWhereTheGeometryPutsThem)
         { "left ear, top slot above the screw", 13, 27, rackEar.overlaidWith (juce::Colour (0xE60A0A0B)), 2 },
         { "right ear, bottom slot below the screw", 947, 392, rackEar.overlaidWith (juce::Colour (0xE60A0A0B)), 2 },
         // Ratio "4" is lit at the default ratio: lamp 7 px, centred 9.8 px into the face, pressed 0.6 px down.
-        { "lit ratio lamp", 538, 147, vuskcomp::gui::colour::blood.brighter (0.35f), 1 },
+        { "lit ratio lamp", 538, 147, vuskcolour::blood.brighter (0.35f), 1 },
         { "unlit ratio lamp", 538, 195, juce::Colour (0xFF2E3135), 1 },
     };
 
@@ -117,7 +117,7 @@ TEST_F (EditorTest, PowerSwitchCapGlowsOnlyWhenOn)
     const int localX = 13, localY = 25; // on the cap, clear of the power icon
     const auto centreX = (float) localX + 0.5f, centreY = (float) localY + 0.5f;
 
-    const auto on = capGradientAt (cap, vuskcomp::gui::colour::blood.brighter (0.15f), juce::Colour (0xFF5C0810), centreX, centreY);
+    const auto on = capGradientAt (cap, vuskcolour::blood.brighter (0.15f), juce::Colour (0xFF5C0810), centreX, centreY);
     EXPECT_TRUE (colourNear (render (*editor), 634 + localX, 298 + localY, on, 6)) << "on";
 
     testhelpers::setPlain (*processor, "active", 0.0f);

@@ -16,7 +16,7 @@ using editortest::pumpMessagesFor;
 using editortest::pumpUntil;
 
 const juce::uint32 dim = vuskcomp::gui::Theme().textDim.getARGB();
-const juce::uint32 blood = vuskcomp::gui::colour::blood.getARGB();
+const juce::uint32 blood = vuskcolour::blood.getARGB();
 const juce::String upToDateTip { "Stai usando l'ultima versione. Clicca per ricontrollare." };
 const juce::String failedTip { "Non sono riuscito a contattare il server degli aggiornamenti. Clicca per riprovare." };
 const juce::String upToDateBody { R"({"version": "1.0.0", "notes": "", "url": ""})" };

@@ -6,8 +6,6 @@
 // block and saves.
 #include "FuzzEntryPoints.h"
 #include "PluginProcessor.h"
-#include "common/Utf8.h"
-#include "state/StateText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -75,36 +73,6 @@ void requireFiniteAudio (Instances& in)
             require (std::isfinite (in.buffer.getSample (ch, i)));
 }
 
-/** How deep the elements of a parsed document nest; text pieces do not count. */
-int elementDepth (const juce::XmlElement& root)
-{
-    int deepest = 0;
-    juce::Array<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
-    while (! pending.isEmpty())
-    {
-        const auto [element, depth] = pending.removeAndReturn (pending.size() - 1);
-        deepest = juce::jmax (deepest, depth);
-        for (auto* child : element->getChildIterator())
-            if (! child->isTextElement())
-                pending.add ({ child, depth + 1 });
-    }
-    return deepest;
-}
-
-/** Whatever text the limit scan accepts, JUCE's parser must not nest deeper than it counted. */
-void requireScanHoldsForParser (const std::uint8_t* data, std::size_t size)
-{
-    if (size <= 8)
-        return;
-
-    const auto* text = reinterpret_cast<const char*> (data) + 8;
-    const auto length = size - 8;
-    if (! vuskcomp::state::isWithinLimits (text, length) || ! vuskcomp::common::isWellFormed (text, length))
-        return;
-
-    if (const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length)))
-        require (elementDepth (*xml) <= vuskcomp::state::maxDepth);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -123,8 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     auto& in = *instances;
-    requireScanHoldsForParser (data, size);
-
     // Every input starts from the defaults, so that it behaves the same whatever ran before.
     restore (in.restored, in.defaults);
     in.restored.setStateInformation (data, (int) size);

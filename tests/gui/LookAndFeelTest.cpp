@@ -103,8 +103,8 @@ TEST (LookAndFeelTest, SetsColourIdsFromThemeAndPalette)
         EXPECT_EQ (lookAndFeel.findColour (id), colour) << "colour id 0x" << juce::String::toHexString (id);
 
     EXPECT_EQ (theme.panelBottom, juce::Colour (0xFF0E0F11));
-    EXPECT_EQ (theme.text, vuskcomp::gui::colour::bone);
-    EXPECT_EQ (theme.textDim, vuskcomp::gui::colour::dimChrome);
+    EXPECT_EQ (theme.text, vuskcolour::bone);
+    EXPECT_EQ (theme.textDim, vuskcolour::dimChrome);
 }
 
 TEST (LookAndFeelTest, LabelsDrawPlainAtTheirFontHeightWhileCaptionsAreBold)
@@ -115,7 +115,7 @@ TEST (LookAndFeelTest, LabelsDrawPlainAtTheirFontHeightWhileCaptionsAreBold)
 
     for (const auto height : { 9.5f, 12.0f })
     {
-        label.setFont (vuskcomp::gui::silkscreen (height));
+        label.setFont (juce::Font (juce::FontOptions (height, juce::Font::bold))); // as the editor's captions
         ASSERT_TRUE (label.getFont().isBold());
 
         const auto font = lookAndFeel.getLabelFont (label);
@@ -127,9 +127,6 @@ TEST (LookAndFeelTest, LabelsDrawPlainAtTheirFontHeightWhileCaptionsAreBold)
     const auto popup = lookAndFeel.getSliderPopupFont (slider);
     EXPECT_FLOAT_EQ (popup.getHeight(), 13.0f);
     EXPECT_FALSE (popup.isBold());
-
-    EXPECT_TRUE (vuskcomp::gui::silkscreen (25.0f).isBold());
-    EXPECT_FLOAT_EQ (vuskcomp::gui::silkscreen (25.0f).getHeight(), 25.0f);
 }
 
 //==============================================================================
@@ -152,9 +149,9 @@ TEST_F (KnobFixture, PointerLinesUpWithTheTickOfItsPosition)
         const auto onPointer = pixelAt (knobCentre, 0.6f * capRadius, angle);
         const auto onTick = pixelAt (knobCentre, outerRadius - 4.75f, angle);
 
-        EXPECT_TRUE (coloursMatch (image.getPixelAt (onPointer.x, onPointer.y), vuskcomp::gui::colour::bone, 12));
+        EXPECT_TRUE (coloursMatch (image.getPixelAt (onPointer.x, onPointer.y), vuskcolour::bone, 12));
         const auto tickPixel = image.getPixelAt (onTick.x, onTick.y);
-        EXPECT_TRUE (coloursMatch (tickPixel, vuskcomp::gui::colour::bone, 12, false));
+        EXPECT_TRUE (coloursMatch (tickPixel, vuskcolour::bone, 12, false));
         EXPECT_GT (tickPixel.getAlpha(), 120);
     }
 
@@ -168,10 +165,10 @@ TEST_F (KnobFixture, MinorTicksAreDimAndValueArcFollowsPosition)
     const auto full = drawKnob (1.0f);
 
     const auto minorTick = pixelAt (knobCentre, outerRadius - 3.25f, startAngle + 0.3f * (endAngle - startAngle));
-    EXPECT_TRUE (coloursMatch (full.getPixelAt (minorTick.x, minorTick.y), vuskcomp::gui::colour::dimChrome, 12, false));
+    EXPECT_TRUE (coloursMatch (full.getPixelAt (minorTick.x, minorTick.y), vuskcolour::dimChrome, 12, false));
 
     // The arc at radius R - 10.5 passes straight above the centre at row 12.
-    EXPECT_TRUE (coloursMatch (full.getPixelAt (100, 12), vuskcomp::gui::colour::blood.withAlpha (0.9f), 3));
+    EXPECT_TRUE (coloursMatch (full.getPixelAt (100, 12), vuskcolour::blood.withAlpha (0.9f), 3));
     EXPECT_EQ (drawKnob (0.45f).getPixelAt (100, 12).getAlpha(), 0); // ends 13.5 degrees short
     EXPECT_EQ (drawKnob (0.0f).getPixelAt (100, 12).getAlpha(), 0);
 }
@@ -203,7 +200,7 @@ TEST_F (KnobFixture, DisabledKnobDrawsEverythingAtReducedAlpha)
     }
 
     // The arc keeps its colour, only fainter.
-    EXPECT_TRUE (coloursMatch (disabled.getPixelAt (100, 12), vuskcomp::gui::colour::blood, 4, false));
+    EXPECT_TRUE (coloursMatch (disabled.getPixelAt (100, 12), vuskcolour::blood, 4, false));
 }
 
 TEST_F (KnobFixture, DisabledThroughAncestorCounts)
@@ -232,11 +229,11 @@ TEST_F (ButtonFixture, LatchedButtonLightsItsLampWithGlow)
     const auto off = drawButton (false);
     const auto on = drawButton (true);
 
-    EXPECT_TRUE (coloursMatch (on.getPixelAt (10, 20), brightened (vuskcomp::gui::colour::blood, 0.35f), 3));
+    EXPECT_TRUE (coloursMatch (on.getPixelAt (10, 20), brightened (vuskcolour::blood, 0.35f), 3));
     EXPECT_TRUE (coloursMatch (off.getPixelAt (10, 20), juce::Colour (0xFF2E3135), 3));
 
     // Left of the lamp, inside its glow ring (distance about 5.3 from the lamp's centre).
-    const auto glowed = faceColourAt (21, 1.6f).overlaidWith (vuskcomp::gui::colour::blood.withAlpha (0.35f));
+    const auto glowed = faceColourAt (21, 1.6f).overlaidWith (vuskcolour::blood.withAlpha (0.35f));
     EXPECT_TRUE (coloursMatch (on.getPixelAt (5, 21), glowed, 6));
     EXPECT_TRUE (coloursMatch (off.getPixelAt (5, 21), faceColourAt (21, 1.0f), 6));
 }
@@ -278,6 +275,6 @@ TEST_F (ButtonFixture, ComponentPaintGoesThroughTheLookAndFeel)
     button.setToggleState (true, juce::dontSendNotification);
     const auto image = renderComponent (button);
 
-    EXPECT_TRUE (coloursMatch (image.getPixelAt (10, 20), brightened (vuskcomp::gui::colour::blood, 0.35f), 3));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (10, 20), brightened (vuskcolour::blood, 0.35f), 3));
     EXPECT_TRUE (samePixels (image, renderComponent (button)));
 }

@@ -40,7 +40,7 @@ constexpr int iconX = 59, iconY = 77;
 
 TEST_F (PowerSwitchFixture, LitCapIsRedAndDarkCapIsGrey)
 {
-    const auto litMiddle = brightened (vuskcomp::gui::colour::blood, 0.15f).interpolatedWith (juce::Colour (0xFF5C0810), 0.5f);
+    const auto litMiddle = brightened (vuskcolour::blood, 0.15f).interpolatedWith (juce::Colour (0xFF5C0810), 0.5f);
     const auto darkMiddle = juce::Colour (0xFF232629).interpolatedWith (juce::Colour (0xFF101214), 0.5f);
 
     EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (capX, capY), litMiddle, 5));
@@ -51,17 +51,17 @@ TEST_F (PowerSwitchFixture, HaloOnlyWhenOnAndStrongerWhenHovered)
 {
     EXPECT_EQ (draw (false).getPixelAt (haloX, haloY).getAlpha(), 0);
     EXPECT_EQ (draw (false, true).getPixelAt (haloX, haloY).getAlpha(), 0);
-    EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (haloX, haloY), vuskcomp::gui::colour::blood.withAlpha ((juce::uint8) 0x52), 2));
-    EXPECT_TRUE (coloursMatch (draw (true, true).getPixelAt (haloX, haloY), vuskcomp::gui::colour::blood.withAlpha ((juce::uint8) 0x80), 2));
+    EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (haloX, haloY), vuskcolour::blood.withAlpha ((juce::uint8) 0x52), 2));
+    EXPECT_TRUE (coloursMatch (draw (true, true).getPixelAt (haloX, haloY), vuskcolour::blood.withAlpha ((juce::uint8) 0x80), 2));
 }
 
 TEST_F (PowerSwitchFixture, IconIsBoneWhenOnAndGreyWhenOff)
 {
-    EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (iconX, iconY), vuskcomp::gui::colour::bone, 3));
+    EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (iconX, iconY), vuskcolour::bone, 3));
     EXPECT_TRUE (coloursMatch (draw (false).getPixelAt (iconX, iconY), juce::Colour (0xFF70757A), 3));
 
     // The bar stands in the ring's gap at the top: box top 42.83 - 1.7 to + 16.2.
-    EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (59, 45), vuskcomp::gui::colour::bone, 3));
+    EXPECT_TRUE (coloursMatch (draw (true).getPixelAt (59, 45), vuskcolour::bone, 3));
 }
 
 TEST_F (PowerSwitchFixture, PressingAndHoveringAnOffSwitchChangeNothing)

@@ -148,7 +148,7 @@ TEST_F (VuMeterFixture, FaceScaleAndRedZoneColours)
 
     // The red zone: radius rS + 2, 5 px wide, between the 0 and +3 marks.
     const auto redZone = pixelAt (pivot, scaleRadius + 2.0f, vuskcomp::gui::VuMeter::needleAngle (1.5f));
-    EXPECT_TRUE (coloursMatch (image.getPixelAt (redZone.x, redZone.y), vuskcomp::gui::colour::blood, 20));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (redZone.x, redZone.y), vuskcolour::blood, 20));
 
     // The black scale arc, left of 0, is thin: sampled across its width it gets dark.
     const auto angle = vuskcomp::gui::VuMeter::needleAngle (-15.0f);
@@ -232,4 +232,114 @@ TEST_F (VuMeterFixture, RepaintsOnlyOnRealChange)
     EXPECT_EQ (meter.getMode(), vuskcomp::gui::VuMeter::outputLevel);
     meter.setMode (vuskcomp::gui::VuMeter::outputLevel);
     EXPECT_EQ (counter->requests, before + 1);
+}
+
+namespace
+{
+/** How much darker than the cream face a spot is, in the green channel, where the ink
+    (0xFF1B1B1B) and the red (blood) are both far below the face. Takes the darkest pixel
+    within 1.5 px across the ray, so a 1.5 px line is found wherever it falls on the grid. */
+int inkAcrossRay (const juce::Image& image, float radius, float angle)
+{
+    int darkest = 255;
+    for (float across = -1.5f; across <= 1.5f; across += 0.5f)
+    {
+        const auto p = pixelAt (pivot, radius, angle + across / radius);
+        darkest = juce::jmin (darkest, (int) image.getPixelAt (p.x, p.y).getGreen());
+    }
+    const auto beside = pixelAt (pivot, radius, angle + 6.0f / radius);
+    return (int) image.getPixelAt (beside.x, beside.y).getGreen() - darkest;
+}
+
+/** The ink found in a numeral's 26 x 14 box: how many pixels are dark grey and how many red,
+    and how wide the inked columns span. */
+struct NumeralInk
+{
+    int dark = 0, red = 0, width = 0;
+};
+
+NumeralInk numeralInk (const juce::Image& image, float valueDb)
+{
+    const auto centre = pixelAt (pivot, scaleRadius + 21.0f, vuskcomp::gui::VuMeter::needleAngle (valueDb));
+    NumeralInk ink;
+    int left = 1000, right = -1;
+
+    // Narrower than the box: the neighbouring numerals' boxes overlap it, their glyphs do not.
+    for (int y = centre.y - 7; y < centre.y + 7; ++y)
+        for (int x = centre.x - 6; x <= centre.x + 6; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const auto isDark = c.getRed() < 110 && c.getGreen() < 110;
+            const auto isRed = c.getRed() > 120 && c.getGreen() < 90;
+            ink.dark += isDark ? 1 : 0;
+            ink.red += isRed ? 1 : 0;
+            if (isDark || isRed)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+            }
+        }
+
+    ink.width = right - left + 1;
+    return ink;
+}
+} // namespace
+
+TEST_F (VuMeterFixture, ThreeIsWrittenTwiceDarkForMinusThreeAndRedWithItsSignForPlusThree)
+{
+    const auto image = draw();
+    const auto minusThree = numeralInk (image, -3.0f);
+    const auto plusThree = numeralInk (image, 3.0f);
+
+    EXPECT_GT (minusThree.dark, 10);
+    EXPECT_EQ (minusThree.red, 0);
+    EXPECT_GT (plusThree.red, 10);
+    EXPECT_EQ (plusThree.dark, 0);
+
+    // "3" alone on the left, "+3" on the right: the sign makes the red numeral wider.
+    EXPECT_GT (plusThree.width, minusThree.width + 3) << minusThree.width << " against " << plusThree.width;
+}
+
+TEST_F (VuMeterFixture, OnlyTheZeroMarkReachesTwelvePixels)
+{
+    const auto image = draw();
+
+    for (const auto valueDb : { -20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (valueDb);
+        const auto angle = vuskcomp::gui::VuMeter::needleAngle ((float) valueDb);
+
+        // Every major mark is inked 6 px out; only the 0 mark still 10 px out. (The needle
+        // rests on the 0 mark but ends at 8 px, so it cannot stand in for it.)
+        EXPECT_GT (inkAcrossRay (image, scaleRadius + 6.0f, angle), 60);
+
+        if (valueDb == 0)
+            EXPECT_GT (inkAcrossRay (image, scaleRadius + 10.5f, angle), 60);
+        else
+            EXPECT_LT (inkAcrossRay (image, scaleRadius + 10.5f, angle), 10);
+    }
+}
+
+TEST_F (VuMeterFixture, NeedleComesFromBelowTheFaceWithItsShadowTwoPixelsRight)
+{
+    // At -3 the needle stands almost upright through x = 138.
+    meter.setValue (-3.0f);
+    const auto image = draw();
+    const auto angle = vuskcomp::gui::VuMeter::needleAngle (-3.0f);
+
+    // Row 142 is the face's last but one: the needle runs on to the face's bottom edge,
+    // towards a pivot beneath it that is never drawn.
+    for (const auto row : { 60, 110, 142 })
+    {
+        SCOPED_TRACE (row);
+        const auto x = expectedXOnRow (angle, row);
+        const auto face = (int) image.getPixelAt ((int) x - 8, row).getGreen();
+        const auto needle = (int) image.getPixelAt ((int) std::floor (x), row).getGreen();
+        const auto left = (int) image.getPixelAt ((int) std::floor (x) - 2, row).getGreen();
+        const auto right = (int) image.getPixelAt ((int) std::floor (x) + 2, row).getGreen();
+
+        EXPECT_LT (needle, 80);              // the needle itself, dark on the cream face
+        EXPECT_NEAR (left, face, 4);         // nothing on its left
+        EXPECT_NEAR (right, face * 0.82, 8); // black at 0.18 over the face on its right
+    }
 }

@@ -145,7 +145,10 @@ run_host() {
     [ ${#bundles[@]} -eq 1 ] || fail "expected one $format bundle in /usr/lib/$folder, found ${#bundles[@]}"
     # Loading, naming and processing are what installing can break (stripped binaries,
     # permissions, bundle layout); the build's own bundles get every other check.
-    "$harness" --format "$format" --plugin "${bundles[0]}" --check identity --check processing
+    # The VST3's factory presets too, from where the package puts them.
+    local presets=()
+    [ "$format" = VST3 ] && presets=(--check presets --presets "$root/usr/share/vst3/presets/VUSK/VUSK ZARA DEVAZ")
+    "$harness" --format "$format" --plugin "${bundles[0]}" --check identity --check processing "${presets[@]}"
     local status=$?
     [ $status -eq 77 ] && skip "the harness could not run its checks here"
     [ $status -eq 0 ] || fail "the harness failed on the unpacked $format (exit $status)"

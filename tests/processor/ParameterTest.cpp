@@ -48,6 +48,42 @@ TEST (Parameters, HostSeesEightInOrderWithTheirNames)
     }
 }
 
+TEST (Parameters, TypedParametersAreTheTreesOwn)
+{
+    // The audio thread reads the typed references; the host automates the tree's parameters.
+    // If the two ever came apart, automation would stop reaching the sound.
+    vuskcomp::VuskCompAudioProcessor processor;
+    const auto& typed = processor.getTypedParameters();
+    const std::pair<const char*, const juce::RangedAudioParameter*> cases[] = {
+        { "input", &typed.input },
+        { "output", &typed.output },
+        { "attack", &typed.attack },
+        { "release", &typed.release },
+        { "ratio", &typed.ratio },
+        { "mix", &typed.mix },
+        { "trim", &typed.trim },
+        { "active", &typed.active },
+    };
+
+    for (const auto& [id, reference] : cases)
+        EXPECT_EQ (reference, &parameter (processor, id)) << id;
+
+    // createLayout() builds a fresh set every time: the same IDs in the host's order.
+    juce::AudioProcessorValueTreeState::ParameterLayout layout = vuskcomp::VuskCompAudioProcessor::createLayout();
+    juce::AudioProcessorGraph owner;
+    juce::AudioProcessorValueTreeState tree (owner, nullptr, "VUSKCOMP", std::move (layout));
+    const auto& built = owner.getParameters();
+    ASSERT_EQ (built.size(), 8);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto* p = dynamic_cast<const juce::RangedAudioParameter*> (built[i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->paramID, cases[i].first);
+        EXPECT_NE (p, cases[i].second);
+    }
+}
+
 TEST (Parameters, DefaultsAndTheirTexts)
 {
     vuskcomp::VuskCompAudioProcessor processor;
@@ -80,9 +116,9 @@ TEST (Parameters, DefaultsAndTheirTexts)
 
 TEST (Parameters, CompressorSettingsDefaultToTheParametersDefaults)
 {
-    // Tests, benchmarks and tools that start from vuskcomp::dsp::Params{} get what a fresh instance runs.
+    // Tests, benchmarks and tools that start from vuskcomp::Params{} get what a fresh instance runs.
     vuskcomp::VuskCompAudioProcessor processor;
-    const vuskcomp::dsp::Params defaults;
+    const vuskcomp::Params defaults;
 
     EXPECT_FLOAT_EQ (defaults.inputDb, rawValue (processor, vuskcomp::ID::input));
     EXPECT_FLOAT_EQ (defaults.outputDb, rawValue (processor, vuskcomp::ID::output));

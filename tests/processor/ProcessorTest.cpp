@@ -213,6 +213,41 @@ TEST (Processor, MixKeepsLevelAndTimingOfAnUncompressedSignal)
     }
 }
 
+TEST (Processor, HalfMixIsHalfTheDelayedInputPlusHalfTheCompressedSignal)
+{
+    // Loud enough for heavy gain reduction: the dry and wet paths differ a lot, and a mix
+    // of 0.5 must still be their plain average, sample by sample.
+    constexpr double rate = 48000.0;
+    const int length = 24000;
+    const auto input = sine (2, length, rate, 440.0, 0.5f);
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    float peakReductionDb = 0.0f;
+    for (const auto mix : { 0.0f, 0.5f, 1.0f })
+    {
+        auto processor = makePrepared (rate, 512);
+        setPlain (*processor, ID::input, 40.0f);
+        setPlain (*processor, ID::mix, mix);
+        auto output = input;
+        processInBlocks (*processor, output, 512);
+        peakReductionDb = juce::jmax (peakReductionDb, processor->grPeakDb.exchange (0.0f));
+        outputs.push_back (output);
+    }
+
+    ASSERT_GT (peakReductionDb, 10.0f);
+
+    const int start = 12000; // the mix ramp and the smoothers have settled
+    double differenceSquares = 0.0;
+    for (int i = start; i < length; ++i)
+    {
+        const auto dry = outputs[0].getSample (0, i);
+        const auto wet = outputs[2].getSample (0, i);
+        differenceSquares += (double) (dry - wet) * (dry - wet);
+        ASSERT_NEAR (outputs[1].getSample (0, i), 0.5f * dry + 0.5f * wet, 1.0e-5f) << "sample " << i;
+    }
+    EXPECT_GT (differenceSquares / (length - start), 1.0e-3); // the paths are far apart
+}
+
 TEST (Processor, BothChannelsShareOneGain)
 {
     constexpr double rate = 48000.0;

@@ -69,20 +69,28 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         if (! juce::exactlyEqual (c.badSample, 0.0f))
             for (int i = 100; i < signal.getNumSamples(); i += c.blockSize)
                 signal.setSample (0, i, c.badSample);
+        // Each block brings a MIDI event, which the plug-in must not pass on.
         juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        const auto noteOn = juce::MidiMessage::noteOn (1, 60, 0.5f);
+        int blocksWithMidiOut = 0;
         realtimetrap::Counts counts;
         {
             realtimetrap::CountingScope scope;
             for (int start = 0; start + c.blockSize <= signal.getNumSamples(); start += c.blockSize)
             {
                 juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, c.blockSize);
+                midi.addEvent (noteOn, 0);
                 if (c.hostBypass)
                     processor->processBlockBypassed (view, midi);
                 else
                     processor->processBlock (view, midi);
+                blocksWithMidiOut += midi.isEmpty() ? 0 : 1;
+                midi.clear();
             }
             counts = scope.counts();
         }
+        EXPECT_EQ (blocksWithMidiOut, 0) << c.name;
         EXPECT_EQ (counts.allocations, 0u) << c.name;
         EXPECT_EQ (counts.deallocations, 0u) << c.name;
         EXPECT_EQ (counts.mutexLocks, 0u) << c.name;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
+
+#include <pthread.h>
 
 using namespace testhelpers;
 
@@ -48,6 +53,49 @@ juce::MemoryBlock wrap (const juce::String& xml)
 juce::String xmlOf (const juce::MemoryBlock& blob)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+/** Session states of 56 to 124 bytes, each of which once took a host down. */
+std::vector<juce::MemoryBlock> hostileStates()
+{
+    return {
+        wrap ("<?><![CDATA[?><!DOCTYPE VUSKCOMP [<!ENTITY e \"X&e;\">]><!--]]>--><VUSKCOMP><!--><![CDATA[-->&e;<!--]]>--></VUSKCOMP>"),
+        wrap ("<VUSKCOMP><!--><![CDATA[--><?x?>t]]></VUSKCOMP>"),
+        wrap ("<VUSKCOMP><!--><![CDATA[-->" + juce::String::repeatedString ("<a>", 21800)),
+    };
+}
+
+/** A state with every parameter and unknown content nested the given number of levels
+    below the root. */
+juce::MemoryBlock stateWithNestedUnknownContent (int levels)
+{
+    return wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\">"
+                 "<PARAM id=\"input\" value=\"41.0\"/><PARAM id=\"output\" value=\"-7.5\"/>"
+                 "<PARAM id=\"attack\" value=\"123.0\"/><PARAM id=\"release\" value=\"777.0\"/>"
+                 "<EXTRA>" +
+                 juce::String::repeatedString ("<X>", levels - 1) + juce::String::repeatedString ("</X>", levels - 1) + "</EXTRA>"
+                                                                                                                        "<PARAM id=\"ratio\" value=\"3.0\"/><PARAM id=\"mix\" value=\"0.42\"/>"
+                                                                                                                        "<PARAM id=\"trim\" value=\"0.0\"/><PARAM id=\"active\" value=\"0.0\"/></VUSKCOMP>");
+}
+
+/** Runs a job on a thread with a stack of the given size, as hosts give their workers. */
+void runOnStackOf (std::size_t stackBytes, const std::function<void()>& job)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, stackBytes);
+    pthread_t thread;
+    auto* jobCopy = new std::function<void()> (job);
+    const auto started = pthread_create (
+        &thread, &attributes, [] (void* j) -> void* {
+            std::unique_ptr<std::function<void()>> owned (static_cast<std::function<void()>*> (j));
+            (*owned)();
+            return nullptr;
+        },
+        jobCopy);
+    pthread_attr_destroy (&attributes);
+    ASSERT_EQ (started, 0);
+    pthread_join (thread, nullptr);
 }
 
 void setNonDefaults (vuskcomp::VuskCompAudioProcessor& processor)
@@ -192,12 +240,14 @@ TEST (State, UnacceptableBlobsChangeNothing)
         { "broken XML", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"") },
         { "foreign root", wrap ("<?xml version=\"1.0\"?> <OTHERPLUG><PARAM id=\"input\" value=\"5.0\"/></OTHERPLUG>") },
         { "random bytes", [] { juce::MemoryBlock b (4000); juce::Random r (3); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
-        // JUCE's parser recurses once per level: deep text must be refused before it parses.
         { "30,000 nested elements", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP>" + juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000) + "</VUSKCOMP>") },
-        { "a third level", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"><x/></PARAM></VUSKCOMP>") },
         { "text over 64 KiB", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/><!-- " + juce::String::repeatedString ("x", 64 * 1024) + " --></VUSKCOMP>") },
         { "a document type", wrap ("<?xml version=\"1.0\"?> <!DOCTYPE VUSKCOMP [<!ENTITY e \"<a><a>\">]><VUSKCOMP>"
                                    "<PARAM id=\"input\" value=\"5.0\"/></VUSKCOMP>") },
+        { "a repeated attribute, which is no XML", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\" value=\"6.0\"/></VUSKCOMP>") },
+        { "an entity that refers to itself", hostileStates()[0] },
+        { "an instruction inside the root", hostileStates()[1] },
+        { "21,800 open elements", hostileStates()[2] },
         { "elements inside an entity name", wrap ("<?xml version=\"1.0\"?> <VUSKCOMP><PARAM id=\"input\" value=\"5.0\"/>&" + juce::String::repeatedString ("<a>", 300) + juce::String::repeatedString ("</a>", 300) + ";</VUSKCOMP>") },
     };
 
@@ -216,13 +266,13 @@ TEST (State, UnacceptableBlobsChangeNothing)
     EXPECT_EQ (save (processor), before) << "null data";
 }
 
-TEST (State, RepeatedAttributesAndOddTextsSaveWhatIsInEffect)
+TEST (State, OddTextsSaveWhatIsInEffect)
 {
-    // A repeated attribute restores its first value; the next save must say the same, and
-    // a value written oddly ("061.0") or beyond the range (mix 4) is saved as what it does.
+    // A value written oddly ("061.0") or beyond the range (output 30) is saved as what it
+    // does.
     vuskcomp::VuskCompAudioProcessor processor;
-    restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\" meterMode=\"0\">"
-                              "<PARAM id=\"mix\" value=\"0.25\" value=\"0.75\"/><PARAM id=\"attack\" value=\"061.0\"/>"
+    restore (processor, wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\">"
+                              "<PARAM id=\"mix\" value=\"0.25\"/><PARAM id=\"attack\" value=\"061.0\"/>"
                               "<PARAM id=\"output\" value=\"30\"/></VUSKCOMP>"));
     EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.25f);
     EXPECT_FLOAT_EQ (rawValue (processor, "attack"), 61.0f);
@@ -240,8 +290,8 @@ TEST (State, RepeatedAttributesAndOddTextsSaveWhatIsInEffect)
 
 TEST (State, TextThatIsNotUtf8IsRefused)
 {
-    // JUCE's XML reader can run past the end of a malformed multi-byte sequence, so such
-    // text is refused whole. A well-formed non-ASCII comment shows the wrapping works.
+    // Text that is not UTF-8 is no XML and is refused whole. A well-formed non-ASCII
+    // comment shows the wrapping works.
     const struct
     {
         const char* bytes;
@@ -293,13 +343,14 @@ TEST (State, RealStatesFitTheLimitsWithRoomToSpare)
 
 TEST (State, WhatARestoreKeptIsSavedSoThatItRestoresAgain)
 {
-    // Unknown content is kept, but written out it can outgrow the size limit: every '<' in
-    // an attribute is saved as "&lt;". The save must still restore, with every setting.
+    // Unknown content is kept, but written out it can outgrow the size limit: every character
+    // outside ASCII in an attribute is saved as a character number ("&#233;" for the two
+    // bytes of an e-acute). The save must still restore, with every setting.
     const juce::String start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUSKCOMP meterMode=\"1\">"
                                "<PARAM id=\"input\" value=\"33.0\"/><PARAM id=\"mix\" value=\"0.5\"/><PARAM id=\"mix\" value=\"0.5\"/>"
                                "<PARAM id=\"bogus\" note=\"";
     const juce::String end = "\"/></VUSKCOMP>";
-    const auto xml = start + juce::String::repeatedString ("<", 30000) + end;
+    const auto xml = start + juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 30000) + end;
     ASSERT_LT (xml.getNumBytesAsUTF8(), (size_t) 64 * 1024);
 
     vuskcomp::VuskCompAudioProcessor processor;
@@ -351,4 +402,57 @@ TEST (State, MeterModeIsValidatedAndSavedAsItWas)
     vuskcomp::VuskCompAudioProcessor processor;
     processor.setMeterMode (5);
     EXPECT_EQ (processor.getMeterMode(), 0) << "set directly, an unknown mode becomes 0 too";
+}
+
+TEST (State, UnknownContentNeverCostsTheSettings)
+{
+    // Another version may save nested content of its own: the values restore, the content is
+    // kept to sixteen levels below the root, and what is saved restores the same again.
+    const struct
+    {
+        int levels;
+        int savedLevels;
+    } cases[] = { { 2, 2 }, { 16, 16 }, { 9000, 16 } };
+
+    for (const auto& c : cases)
+    {
+        vuskcomp::VuskCompAudioProcessor processor, expected;
+        setNonDefaults (expected);
+        setPlain (expected, "input", 41.0f);
+        restore (processor, stateWithNestedUnknownContent (c.levels));
+        for (const auto* id : ids)
+            EXPECT_FLOAT_EQ (rawValue (processor, id), rawValue (expected, id)) << c.levels << " levels: " << id;
+        EXPECT_EQ (processor.getMeterMode(), 1);
+
+        const auto saved = save (processor);
+        const auto xml = xmlOf (saved);
+        EXPECT_TRUE (xml.contains ("<EXTRA>" + juce::String::repeatedString ("<X>", c.savedLevels - 2) + "<X/>")) << c.levels << " levels: " << xml;
+        EXPECT_FALSE (xml.contains (juce::String::repeatedString ("<X>", c.savedLevels - 1))) << c.levels << " levels";
+
+        vuskcomp::VuskCompAudioProcessor copy;
+        restore (copy, saved);
+        EXPECT_EQ (save (copy), saved) << c.levels << " levels";
+    }
+}
+
+TEST (State, RestoresWithinTheStackAHostGivesItsWorkers)
+{
+    // Hosts restore sessions on worker threads with as little as 512 KiB of stack; half of
+    // that must do for any state, hostile or deep.
+    auto blobs = hostileStates();
+    blobs.push_back (stateWithNestedUnknownContent (9000));
+    blobs.push_back (wrap ("<VUSKCOMP>" + juce::String::repeatedString ("<a>", 9000) + juce::String::repeatedString ("</a>", 9000) + "</VUSKCOMP>"));
+
+    vuskcomp::VuskCompAudioProcessor processor;
+    std::vector<float> inputs;
+    runOnStackOf (256 * 1024, [&] {
+        for (const auto& blob : blobs)
+        {
+            setPlain (processor, "input", 10.0f);
+            restore (processor, blob);
+            inputs.push_back (rawValue (processor, "input"));
+        }
+    });
+
+    EXPECT_EQ (inputs, (std::vector<float> { 10.0f, 10.0f, 10.0f, 41.0f, 10.0f })) << "the hostile states change nothing, the deep ones restore";
 }

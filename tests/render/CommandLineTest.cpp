@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadInvocation { "--out-dir nowhere in.wav", 1, "nowhere: no such folder" },
         BadInvocation { "--out-dir existing.wav in.wav", 1, "existing.wav: not a folder" },
         BadInvocation { "--out-dir folder in.wav --state garbage.state", 1, "is not a saved VUSK ZARA DEVAZ state" },
+        BadInvocation { "in.wav out.wav --preset nope", 2, "no factory preset 'nope' (--list-presets names them)" },
+        BadInvocation { "in.wav out.wav --preset default --state garbage.state", 2, "--preset and --state both give every setting" },
         BadInvocation { "in.wav out.wav --block 0", 2, "--block must be a whole number of samples from 1 to 65536, got '0'" },
         BadInvocation { "in.wav out.wav --block 12x", 2, "--block must be a whole number of samples from 1 to 65536" },
         BadInvocation { "in.wav out.wav --block 70000", 2, "from 1 to 65536, got '70000'" },

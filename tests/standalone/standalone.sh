@@ -12,6 +12,9 @@
 #   standalone.sh signal TERM|INT|HUP APP        a setting changed in the window survives the
 #                                                signal: the settings file holds it and the
 #                                                application exits with 0
+#   standalone.sh ignored HUP APP                started with SIGHUP ignored (as nohup does), the
+#                                                application stays open on SIGHUP and still quits
+#                                                on SIGTERM
 #
 # Exit codes: 0 pass, 1 fail, 77 skipped (a tool is not installed; the message names its package).
 set -uo pipefail
@@ -84,8 +87,12 @@ start_window_manager() {
     fail "openbox did not start"
 }
 
-start_app() {
-    "$app" >"$work/app.txt" 2>&1 &
+start_app() { # [signal to start with ignored]
+    if [ -n "${1:-}" ]; then
+        (trap '' "$1"; exec "$app") >"$work/app.txt" 2>&1 &
+    else
+        "$app" >"$work/app.txt" 2>&1 &
+    fi
     app_pid=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name "VUSK ZARA DEVAZ" | head -n1)
     [ -n "$window" ] || { cat "$work/app.txt"; fail "the application showed no window"; }
@@ -257,11 +264,8 @@ run_signal() {
     sleep 0.5
 
     kill "-$variant" "$app_pid"
-    local status=124
-    for _ in $(seq 100); do
-        if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi
-        sleep 0.1
-    done
+    local status
+    wait_for_quit
     [ $status -ne 124 ] || fail "the application did not quit within 10 s of SIG$variant"
     app_pid=""
     cat "$work/app.txt"
@@ -274,9 +278,35 @@ run_signal() {
     pass "exit 0, the clicked ratio \"20\" saved"
 }
 
+# Waits up to 10 s for the application to end; sets status to its exit status, or to 124 if
+# it still runs.
+wait_for_quit() {
+    status=124
+    for _ in $(seq 100); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; return; fi
+        sleep 0.1
+    done
+}
+
+run_ignored() {
+    [ "$variant" = HUP ] || { echo "unknown signal $variant"; exit 2; }
+    start_app "$variant"
+    kill "-$variant" "$app_pid"
+    sleep 2
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.txt"; fail "SIG$variant, ignored at start, ended the application"; }
+    kill -TERM "$app_pid"
+    local status
+    wait_for_quit
+    [ "$status" -ne 124 ] || fail "the application did not quit within 10 s of SIGTERM"
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "the application exited with $status after SIGTERM"
+    pass "SIG$variant ignored as at start; SIGTERM quit with 0"
+}
+
 case "$mode" in
     scaled) run_scaled ;;
     window) run_window ;;
     signal) run_signal ;;
+    ignored) run_ignored ;;
     *) echo "unknown mode $mode"; exit 2 ;;
 esac

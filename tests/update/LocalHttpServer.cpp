@@ -80,6 +80,12 @@ juce::String LocalHttpServer::getLastRequestHead() const
     return lastRequestHead;
 }
 
+juce::StringArray LocalHttpServer::getRequestLines() const
+{
+    const juce::ScopedLock lock (headLock);
+    return requestLines;
+}
+
 void LocalHttpServer::run()
 {
     while (! threadShouldExit())
@@ -107,12 +113,20 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
     {
         const juce::ScopedLock lock (headLock);
         lastRequestHead = head;
+        requestLines.add (head.upToFirstOccurrenceOf ("\r\n", false, false));
     }
 
-    ++numRequests;
+    const auto requestIndex = numRequests++;
 
     if (mode != Mode::answer && mode != Mode::trickle)
         return;
+
+    if (requestIndex < answerHead.redirectsFirst.size())
+    {
+        const auto redirect = "HTTP/1.1 302 Found\r\nLocation: " + answerHead.redirectsFirst[requestIndex].replace ("{origin}", "http://127.0.0.1:" + juce::String (port)) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        sendAll (connection, redirect.toRawUTF8(), redirect.getNumBytesAsUTF8());
+        return;
+    }
 
     juce::MemoryOutputStream response;
     response << "HTTP/1.1 " << (answerHead.status.isEmpty() ? juce::String ("200 OK") : answerHead.status) << "\r\n"

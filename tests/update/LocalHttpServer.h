@@ -22,6 +22,9 @@ public:
     {
         juce::String status; // empty: 200 OK
         juce::String extraLines;
+        /** The first requests are sent on with "302 Found" to these addresses, one each,
+            before the answer above is given; "{origin}" stands for this server's own. */
+        juce::StringArray redirectsFirst;
     };
 
     explicit LocalHttpServer (Mode mode, juce::String body = {}, juce::String contentType = "application/json", Head head = {});
@@ -34,6 +37,8 @@ public:
     /** Bytes of body sent so far, over all requests. */
     int getNumBodyBytesSent() const noexcept { return numBodyBytesSent.load(); }
     juce::String getLastRequestHead() const;
+    /** The request line of every request, in order. */
+    juce::StringArray getRequestLines() const;
 
 private:
     void run() override;
@@ -54,4 +59,5 @@ private:
     std::atomic<int> numBodyBytesSent { 0 };
     mutable juce::CriticalSection headLock;
     juce::String lastRequestHead;
+    juce::StringArray requestLines;
 };

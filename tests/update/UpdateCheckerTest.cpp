@@ -3,9 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
+
+#include <dlfcn.h>
+#include <netdb.h>
+
+namespace
+{
+/** A host name whose lookup never gets an answer, like one sent to a name server that is
+    gone: the stand-in below holds it for 5 s. */
+constexpr const char* stalledHostName = "stalled-lookup.vusk.test";
+std::atomic<int> stalledLookups { 0 };
+} // namespace
+
+// Stands in for the C library's name lookup in this test program (the transport calls it from
+// its resolver thread); every other name goes to the real one.
+extern "C" int getaddrinfo (const char* node, const char* service, const addrinfo* hints, addrinfo** result) noexcept
+{
+    if (node != nullptr && std::strcmp (node, stalledHostName) == 0)
+    {
+        ++stalledLookups;
+        std::this_thread::sleep_for (std::chrono::seconds (5));
+        return EAI_AGAIN;
+    }
+
+    using Lookup = int (*) (const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<Lookup> (::dlsym (RTLD_NEXT, "getaddrinfo"));
+    return real (node, service, hints, result);
+}
 
 namespace juce::detail
 {
@@ -90,8 +120,8 @@ protected:
     static void SetUpTestSuite()
     {
         // A proxy configured on the machine must not see requests meant for our own server.
-        ::setenv ("no_proxy", "127.0.0.1", 1);
-        ::setenv ("NO_PROXY", "127.0.0.1", 1);
+        ::setenv ("no_proxy", (juce::String ("127.0.0.1,") + stalledHostName).toRawUTF8(), 1);
+        ::setenv ("NO_PROXY", (juce::String ("127.0.0.1,") + stalledHostName).toRawUTF8(), 1);
     }
 };
 } // namespace
@@ -184,6 +214,51 @@ TEST (UpdateCheckerUrls, OnlyPlainHttpsAddressesOnTheUpdateServerAreSafe)
     EXPECT_FALSE (vuskcomp::update::UpdateChecker::isSafeDownloadUrl (page + juce::String::charToString (0xe9)));
 }
 
+TEST (UpdateCheckerUrls, RedirectsStayOnTheVersionFilesOrigin)
+{
+    using vuskcomp::update::UpdateChecker;
+    const juce::URL versionFile (UpdateChecker::defaultVersionFileUrl());
+    const juce::String origin = "https://updates.vusk-audio.example";
+
+    const struct
+    {
+        const char* what;
+        juce::String location;
+        juce::String target; // empty: not followed
+    } cases[] = {
+        { "absolute path", "/plugins/versioni/v2/vusk-comp-rivov.json", origin + "/plugins/versioni/v2/vusk-comp-rivov.json" },
+        { "same origin, with a query", origin + "/v?a=1&b=%20", origin + "/v?a=1&b=%20" },
+        { "surrounding space", "  /v  ", origin + "/v" },
+        { "plain http on the same host", "http://updates.vusk-audio.example/v", {} },
+        { "another host", "https://mirror.example.org/v", {} },
+        { "a longer host name", origin + ".example.org/v", {} },
+        { "user information", origin + "@example.org/v", {} },
+        { "a port", origin + ":8443/v", {} },
+        { "scheme-relative", "//example.org/v", {} },
+        { "relative path", "v2/vusk-comp-rivov.json", {} },
+        { "origin without a path", origin, {} },
+        { "no location", {}, {} },
+        { "a space", "/a b", {} },
+        { "a fragment", "/v#top", {} },
+        { "a header in the path", "/v\r\nSet-Cookie: a=b", {} },
+        { "two locations joined", "/a,/b", {} },
+        { "file scheme", "file:///etc/passwd", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateChecker::redirectTarget (versionFile, c.location), c.target) << c.what;
+
+    // A redirect never leaves the origin of where the check started, whatever that is.
+    EXPECT_EQ (UpdateChecker::redirectTarget (juce::URL ("http://127.0.0.1:8080/f.json"), "/g.json"), "http://127.0.0.1:8080/g.json");
+    EXPECT_EQ (UpdateChecker::redirectTarget (juce::URL ("http://127.0.0.1:8080/f.json"), "http://127.0.0.1:8081/g.json"), "");
+}
+
+TEST (UpdateCheckerThread, IsNamedForDebuggersAndProfilers)
+{
+    vuskcomp::update::UpdateChecker checker;
+    EXPECT_EQ (checker.getThreadName(), "VUSK ZARA update check");
+}
+
 TEST (UpdateCheckerUrls, DefaultsShareOneHttpsHost)
 {
     const juce::URL versionFile (vuskcomp::update::UpdateChecker::defaultVersionFileUrl());
@@ -260,9 +335,34 @@ TEST (UpdateCheckerResponse, BodiesAreCheckedBeforeTheyAreParsed)
     }
 }
 
+TEST (UpdateCheckerResponse, VersionTextIsShownAsSent)
+{
+    using vuskcomp::update::UpdateChecker;
+    const auto sixtyFour = juce::String ("1.1.0-") + juce::String::repeatedString ("x", UpdateChecker::maxVersionChars - 6);
+
+    const struct
+    {
+        juce::String sent;
+        juce::String shown;
+    } cases[] = {
+        { "1.1.0", "1.1.0" },
+        { "V1.0.1", "V1.0.1" },
+        { "1.1.0-beta.2+build.20261217.a1b2c3d", "1.1.0-beta.2+build.20261217.a1b2c3d" },
+        { "2.0.0 (Linux, x86-64, build 4711)", "2.0.0 (Linux, x86-64, build 4711)" },
+        { sixtyFour, sixtyFour },
+        { sixtyFour + "y", sixtyFour.substring (0, UpdateChecker::maxVersionChars - 3) + "..." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto body = (R"({"version":")" + c.sent + R"("})").toStdString();
+        EXPECT_EQ (UpdateChecker::parseResponseBytes (body.data(), body.size(), "1.0.0").version, c.shown) << c.sent;
+    }
+}
+
 TEST (UpdateCheckerResponse, LongTextsAreCutBeforeTheyAreShown)
 {
-    const auto longVersion = juce::String ("1.") + juce::String::repeatedString ("0.", 20) + "1";
+    const auto longVersion = juce::String ("1.") + juce::String::repeatedString ("0.", 40) + "1";
     const auto longNotes = juce::String::repeatedString ("Nuovo. ", 200);
     const auto body = (R"({"version":")" + longVersion + R"(","notes":")" + longNotes + R"("})").toStdString();
 
@@ -413,7 +513,7 @@ TEST_F (UpdateCheckerNetwork, AnythingButA200Fails)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.status);
-        LocalHttpServer server (LocalHttpServer::Mode::answer, newer, "application/json", { c.status, c.extraLines });
+        LocalHttpServer server (LocalHttpServer::Mode::answer, newer, "application/json", { c.status, c.extraLines, {} });
         const auto delivery = checkAgainst (server);
 
         ASSERT_EQ (delivery.count, 1);
@@ -423,6 +523,47 @@ TEST_F (UpdateCheckerNetwork, AnythingButA200Fails)
     }
 
     EXPECT_EQ (elsewhere.getNumRequests(), 0); // no redirect was followed
+}
+
+TEST_F (UpdateCheckerNetwork, FollowsUpToFiveRedirectsWithinItsOrigin)
+{
+    LocalHttpServer elsewhere (LocalHttpServer::Mode::answer, R"({"version":"9.9.9"})");
+    const auto path = juce::String ("/plugins/versioni/vusk-comp-rivov.json");
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray redirects;
+        bool failed;
+        int requests;
+    } cases[] = {
+        { "one, to a path", { "/moved.json" }, false, 2 },
+        { "five, paths and full addresses", { "/1.json", "{origin}/2.json", "/3.json?a=b", "{origin}/4.json", "/5.json" }, false, 6 },
+        { "six", { "/1.json", "/2.json", "/3.json", "/4.json", "/5.json", "/6.json" }, true, 6 },
+        { "to another server", { elsewhere.getUrl().toString (false) }, true, 1 },
+        { "to another server after one within", { "/1.json", elsewhere.getUrl().toString (false) }, true, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LocalHttpServer server (LocalHttpServer::Mode::answer, R"({"version":"1.1.0"})", "application/json", { {}, {}, c.redirects });
+        const auto delivery = checkAgainst (server);
+
+        ASSERT_EQ (delivery.count, 1);
+        EXPECT_EQ (delivery.result.failed, c.failed);
+        EXPECT_EQ (delivery.result.updateAvailable, ! c.failed);
+
+        // Each hop asks for the address it was sent to.
+        const auto lines = server.getRequestLines();
+        ASSERT_EQ (lines.size(), c.requests) << lines.joinIntoString (" | ");
+        EXPECT_EQ (lines[0], "GET " + path + " HTTP/1.1");
+
+        for (int i = 1; i < lines.size(); ++i)
+            EXPECT_EQ (lines[i], "GET " + c.redirects[i - 1].replace ("{origin}", "") + " HTTP/1.1");
+    }
+
+    EXPECT_EQ (elsewhere.getNumRequests(), 0);
 }
 
 TEST_F (UpdateCheckerNetwork, ATricklingAnswerFailsAtTheDeadline)
@@ -480,4 +621,26 @@ TEST_F (UpdateCheckerNetwork, DestroyingTheCheckerMidTransferIsPromptAndDelivers
         pumpFor (200);
         EXPECT_EQ (delivery->count, 0);
     }
+}
+
+TEST_F (UpdateCheckerNetwork, ClosingWhileTheNameLookupHangsIsPrompt)
+{
+    // The editor's close waits for the checker: a name server that never answers must not
+    // hold it. The lookup's own thread is left to end by itself.
+    auto checker = std::make_unique<vuskcomp::update::UpdateChecker>();
+    const auto delivery = listenTo (*checker);
+    checker->setVersionFileUrl (juce::URL (juce::String ("https://") + stalledHostName + "/plugins/versioni/vusk-comp-rivov.json"));
+    checker->currentVersion = "1.0.0";
+    checker->startThread (juce::Thread::Priority::background);
+
+    ASSERT_TRUE (pumpUntil ([] { return stalledLookups.load() > 0; }, 5000));
+
+    const auto start = Clock::now();
+    checker.reset();
+    const auto closingMs = millisecondsSince (start);
+    RecordProperty ("closingMsStalledLookup", (int) closingMs);
+    EXPECT_LT (closingMs, 100);
+
+    pumpFor (200);
+    EXPECT_EQ (delivery->count, 0);
 }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Parameters.h"
+#include "PresetSettings.h"
 
 namespace vuskcomp::render
 {
@@ -36,13 +37,14 @@ const ParameterOption* findParameterOption (const juce::String& name)
 bool takesValue (const juce::String& name)
 {
     static const juce::StringArray fileOrNumberOptions { "--state", "--save-state", "--block", "--plot", "--curve",
-                                                         "--out-dir", "--jobs" };
+                                                         "--out-dir", "--jobs", "--preset" };
     return findParameterOption (name) != nullptr || fileOrNumberOptions.contains (name);
 }
 
 bool isFlag (const juce::String& name)
 {
-    static const juce::StringArray flags { "--no-latency-comp", "--force", "--demo", "--help", "-h", "--version" };
+    static const juce::StringArray flags { "--no-latency-comp", "--force", "--demo", "--help", "-h", "--version",
+                                           "--list-presets" };
     return flags.contains (name);
 }
 
@@ -82,6 +84,9 @@ public:
 
         if (error.isEmpty())
             checkMode();
+
+        // Settings given by hand override the preset's, wherever they stand on the line.
+        options.settings.insert (options.settings.begin(), presetSettings.begin(), presetSettings.end());
 
         if (error.isNotEmpty())
             return { std::nullopt, error };
@@ -155,6 +160,8 @@ private:
             demo = true;
         else if (name == "--version")
             version = true;
+        else if (name == "--list-presets")
+            listPresets = true;
         else
             help = true;
     }
@@ -174,6 +181,20 @@ private:
                 error = "--block must be a whole number of samples from " + juce::String (minBlockSize) + " to " + juce::String (maxBlockSize) + ", got '" + value + "'";
             else
                 options.blockSize = *blockSize;
+            return;
+        }
+
+        if (name == "--preset")
+        {
+            if (const auto* preset = presets::findFactoryPreset (value))
+            {
+                options.presetName = preset->name;
+                presetSettings = settingsOf (*preset);
+            }
+            else
+            {
+                error = "no factory preset '" + value + "' (--list-presets names them)";
+            }
             return;
         }
 
@@ -219,6 +240,18 @@ private:
         if (help || version)
         {
             options.mode = help ? RenderOptions::Mode::help : RenderOptions::Mode::version;
+            return;
+        }
+
+        if (listPresets)
+        {
+            options.mode = RenderOptions::Mode::listPresets;
+            return;
+        }
+
+        if (options.presetName.isNotEmpty() && options.stateInFile != juce::File())
+        {
+            error = "--preset and --state both give every setting; use one of them";
             return;
         }
 
@@ -287,7 +320,8 @@ private:
     RenderOptions options;
     juce::StringArray positional, seen;
     juce::String error;
-    bool demo = false, help = false, version = false;
+    std::vector<ParameterSetting> presetSettings;
+    bool demo = false, help = false, version = false, listPresets = false;
 };
 } // namespace
 
@@ -322,6 +356,8 @@ juce::String usageText()
            "  --trim on|off     automatic output trim (default on)\n"
            "  --in on|off       IN switch; off passes the input through (default on)\n"
            "  --state FILE      start from a saved state (settings given here still apply)\n"
+           "  --preset NAME     start from a factory preset (settings given here still\n"
+           "                    apply); --list-presets names them\n"
            "  --save-state FILE save the settings used\n"
            "\n"
            "output:\n"
@@ -342,6 +378,7 @@ juce::String usageText()
            "\n"
            "other:\n"
            "  --demo            render a built-in drum-like signal and print one line\n"
+           "  --list-presets    list the factory presets with their settings\n"
            "  --help, -h        show this text\n"
            "  --version         show the version\n"
            "  --                end of options: every later argument is a file name\n"
@@ -356,6 +393,8 @@ juce::String usageText()
            "  (Ctrl-C, SIGTERM, SIGHUP) removes the temporary file and leaves an existing\n"
            "  output untouched. With --out-dir, each file gets one summary line and a\n"
            "  total follows; a file that fails is reported and the others still render.\n"
+           "\n" +
+           presetNamesText() +
            "\n"
            "exit status:\n"
            "  0  every file was rendered (warnings, such as clipping, go to standard\n"

@@ -25,20 +25,22 @@ struct RenderOptions final
         batch,  // IN... -> DIR
         demo,   // built-in signal, one summary line
         curve,  // static transfer curve picture
+        listPresets,
         help,
         version
     };
 
     Mode mode = Mode::render;
     juce::File inputFile, outputFile;
-    juce::Array<juce::File> inputFiles; // --out-dir: every input, in the order given
-    juce::File outputDir;               // --out-dir
-    int jobs = 0;                       // --jobs; 0 for the number of cores
-    juce::File plotFile;                // --plot, empty when not asked for
-    juce::File curveFile;               // --curve
-    juce::File stateInFile;             // --state
-    juce::File stateOutFile;            // --save-state
-    std::vector<ParameterSetting> settings;
+    juce::Array<juce::File> inputFiles;     // --out-dir: every input, in the order given
+    juce::File outputDir;                   // --out-dir
+    int jobs = 0;                           // --jobs; 0 for the number of cores
+    juce::File plotFile;                    // --plot, empty when not asked for
+    juce::File curveFile;                   // --curve
+    juce::File stateInFile;                 // --state
+    juce::File stateOutFile;                // --save-state
+    juce::String presetName;                // --preset, the factory preset's own name
+    std::vector<ParameterSetting> settings; // a preset's first, then those given, which win
     int blockSize = 512;
     bool compensateLatency = true;
     bool force = false;

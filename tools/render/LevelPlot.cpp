@@ -147,16 +147,16 @@ juce::Image drawLevelPlot (const LevelHistory& history, const juce::String& titl
                               { -grRange, 0.0, niceStep (grRange, 4), "Gain reduction (dB)", dbText });
     reduction.drawBackground (g, true);
     const auto grShape = bandShape (reduction, columns, [] (const LevelHistory::Window& w) { return -(double) w.gainReductionDb; });
-    g.setColour (vuskcomp::gui::colour::blood.withAlpha (0.35f));
+    g.setColour (vuskcolour::blood.withAlpha (0.35f));
     g.fillPath (grShape);
-    g.setColour (vuskcomp::gui::colour::blood);
+    g.setColour (vuskcolour::blood);
     g.strokePath (grShape, juce::PathStrokeType (1.5f));
     reduction.drawFrame (g);
 
     drawLegend (g, { (float) imageWidth - 14.0f, levelBounds.getY() },
                 { { "Input", plotstyle::inputLevel, false, true },
                   { "Output", plotstyle::outputLevel, false, true },
-                  { "Gain reduction", vuskcomp::gui::colour::blood, false, true } });
+                  { "Gain reduction", vuskcolour::blood, false, true } });
 
     return image;
 }

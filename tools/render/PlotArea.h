@@ -14,7 +14,7 @@ namespace vuskcomp::render
     grey grid, dark text) and one font. */
 namespace plotstyle
 {
-using namespace vuskcomp::gui::colour::plot;
+using namespace vuskcolour::plot;
 juce::Font font (float height, bool bold = false);
 } // namespace plotstyle
 

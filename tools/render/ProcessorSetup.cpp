@@ -3,7 +3,7 @@
 #include "ParameterText.h"
 
 #include "state/StateCodec.h"
-#include "state/StateText.h"
+#include "state/StateXml.h"
 
 namespace vuskcomp::render
 {

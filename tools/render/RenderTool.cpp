@@ -7,6 +7,7 @@
 #include "LevelPlot.h"
 #include "ParameterText.h"
 #include "PlotArea.h"
+#include "PresetSettings.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "Renderer.h"
@@ -107,6 +108,7 @@ public:
                 return drawCurve();
             case RenderOptions::Mode::render:
             case RenderOptions::Mode::batch:
+            case RenderOptions::Mode::listPresets:
             case RenderOptions::Mode::help:
             case RenderOptions::Mode::version:
                 break;
@@ -268,6 +270,12 @@ int runRenderTool (const juce::StringArray& arguments, const juce::File& working
     if (parsed.options->mode == RenderOptions::Mode::help)
     {
         out << usageText();
+        return exitSuccess;
+    }
+
+    if (parsed.options->mode == RenderOptions::Mode::listPresets)
+    {
+        out << presetListText();
         return exitSuccess;
     }
 

@@ -53,7 +53,7 @@ double measureOutputDb (VuskCompAudioProcessor& processor, double inputDb)
 }
 
 const juce::Colour curveColours[] { plotstyle::curveBlue, plotstyle::curveGreen, plotstyle::curveOrange,
-                                    plotstyle::curvePurple, vuskcomp::gui::colour::blood };
+                                    plotstyle::curvePurple, vuskcolour::blood };
 } // namespace
 
 std::vector<TransferCurve> measureTransferCurves (const ProcessorConfigurer& configure, juce::String& error)

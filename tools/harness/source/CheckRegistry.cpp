@@ -30,6 +30,7 @@ const std::vector<CheckInfo>& getAllChecks()
         { "realtime", "no allocation, lock, sleep or yield inside processBlock", checkRealtime },
         { "latency", "an impulse comes out exactly the reported latency later", checkLatency },
         { "presetload", "a VST3 preset loaded under a host lock that restartComponent takes too", checkSetStateLocking },
+        { "presets", "every factory preset file applies its values; damaged files change nothing", checkPresets },
         { "oversized", "blocks larger than announced (run by reconfigure in a child process)", checkOversized, true },
     };
     return checks;

@@ -187,6 +187,22 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> makeGarbage (const juce:
     }
 
     blobs.push_back ({ "1 MiB random", randomBlock (1 << 20) });
+
+    // A blob behind a trailer such as JUCE's VST3 wrapper appends (8 zero bytes, private
+    // data, its size, "JUCEPrivateData") whose size lies: nothing may be read outside the
+    // state for it. The blob's magic is broken, so no format restores it.
+    auto unreadable = validPluginBlob;
+    unreadable[0] = 0;
+    for (const auto claimed : { (juce::int64) validPluginBlob.getSize() + 100, ((juce::int64) 1 << 40) + 16, (juce::int64) -1 })
+    {
+        juce::MemoryOutputStream withTrailer;
+        withTrailer.write (unreadable.getData(), unreadable.getSize());
+        withTrailer.writeInt64 (0);
+        withTrailer.writeInt64 (claimed);
+        withTrailer << "JUCEPrivateData";
+        blobs.push_back ({ "a trailer claiming " + juce::String (claimed) + " bytes of private data", withTrailer.getMemoryBlock() });
+    }
+
     return blobs;
 }
 

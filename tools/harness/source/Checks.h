@@ -14,6 +14,7 @@ struct CheckContext
     PluginHost& host;
     Outcome& outcome;
     juce::File realtimeAccepted; // the real-time check's reviewed list; none: strict
+    juce::File presets;          // the factory presets as .vstpreset files
 
     /** A stereo (or mono) instance, prepared; on failure null, with the reason recorded. */
     std::unique_ptr<juce::AudioPluginInstance> createPrepared (double sampleRate, int blockSize, int numChannels = 2);
@@ -43,6 +44,7 @@ void checkEditor (CheckContext&);
 void checkRealtime (CheckContext&);
 void checkLatency (CheckContext&);
 void checkSetStateLocking (CheckContext&);
+void checkPresets (CheckContext&);
 
 /** Runs the message loop for a while, so that asynchronous work (parameter dispatch,
     editor updates, timers) happens as it would in a host. */

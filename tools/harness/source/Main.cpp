@@ -1,8 +1,11 @@
 #include "Checks.h"
 #include "HarnessOptions.h"
+#include "HostedBench.h"
+#include "InstanceMemory.h"
 #include "PrivateHome.h"
 #include "support/RealtimeTrap.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vuskcomp::harness
@@ -25,7 +28,7 @@ void print (const juce::String& line) { std::cout << line << std::endl; }
 Outcome runCheck (const CheckInfo& check, PluginHost& host, const HarnessOptions& options)
 {
     Outcome outcome;
-    CheckContext context { host, outcome, options.realtimeAccepted };
+    CheckContext context { host, outcome, options.realtimeAccepted, options.presets };
     check.run (context);
 
     for (const auto& note : outcome.getNotes())
@@ -76,6 +79,51 @@ int runChecks (const HarnessOptions& options)
     return failed > 0 ? someFailed : (skipped > 0 ? someSkipped : allPassed);
 }
 
+int runBench (const HarnessOptions& options)
+{
+    const auto subjects = makeBenchSubjects (options.benchVst3, options.benchLv2, options.benchEarlierVst3);
+
+    if (options.benchMemorySubject.isNotEmpty())
+    {
+        for (const auto& subject : subjects)
+            if (subject.name == options.benchMemorySubject)
+                return printInstanceMemory (subject, options.benchInstances);
+
+        return badUsage;
+    }
+
+    // Leaving plug-ins out, for a profile of one.
+    auto selected = subjects;
+
+    if (! options.benchOnly.isEmpty())
+    {
+        const auto isKept = [&options] (const BenchSubject& s) {
+            for (const auto& part : options.benchOnly)
+                if (s.name.containsIgnoreCase (part))
+                    return true;
+            return false;
+        };
+        selected.erase (std::remove_if (selected.begin(), selected.end(), [&] (const BenchSubject& s) { return ! isKept (s); }),
+                        selected.end());
+    }
+
+    BenchSettings settings;
+    settings.rounds = options.benchRounds;
+    settings.audioSeconds = options.benchSeconds;
+    settings.memoryInstances = options.benchInstances;
+
+    if (! options.benchRows.isEmpty())
+    {
+        settings.rows.clear();
+
+        for (const auto& row : options.benchRows)
+            settings.rows.push_back ({ row.upToFirstOccurrenceOf ("/", false, false).getDoubleValue(),
+                                       row.fromFirstOccurrenceOf ("/", false, false).getIntValue() });
+    }
+
+    return runHostedBench (selected, settings, options.getBenchSubjectArguments());
+}
+
 std::optional<HarnessOptions> parsedOptions;
 
 /** The harness runs as a JUCE application, like a JUCE-based host: JUCE then sets up X for
@@ -97,7 +145,8 @@ public:
     // own callbacks.
     void initialise (const juce::String&) override
     {
-        setApplicationReturnValue (runChecks (*parsedOptions));
+        const auto& options = *parsedOptions;
+        setApplicationReturnValue (options.bench || options.benchMemorySubject.isNotEmpty() ? runBench (options) : runChecks (options));
         quit();
     }
 
