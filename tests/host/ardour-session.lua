@@ -65,7 +65,11 @@ if mode == "create" then
   ARDOUR.LuaAPI.set_processor_param (proc, index_of (proc, "Mix"), 84)
   ARDOUR.LuaAPI.set_processor_param (proc, index_of (proc, "Ratio"), 3)
   ARDOUR.LuaAPI.set_processor_param (proc, index_of (proc, "Auto Trim"), 0)
-  ARDOUR.LuaAPI.usleep (500000)
+  -- The plug-in learns port values when it runs: give the engine time for many cycles on a
+  -- busy machine before the session (and the plug-in's state) is saved.
+  local before = AudioEngine:processed_samples ()
+  ARDOUR.LuaAPI.usleep (2000000)
+  assert (AudioEngine:processed_samples () > before, "the audio engine stopped processing")
   print ("-- after setting input 40, ratio 3 (20:1), mix 84, trim off")
   show (proc)
   s:save_state ("", false, false, false, false, false)

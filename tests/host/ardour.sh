@@ -36,11 +36,31 @@ trap cleanup EXIT
 export HOME="$work/home" LV2_PATH="$(dirname "$bundle")" SESSION="$work/session"
 mkdir -p "$HOME"
 export JACK_DEFAULT_SERVER="vuskcomp-ardour-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.txt" 2>&1 &
-jack_pid=$!
-jack_wait --wait --timeout 10 >/dev/null 2>&1 || { cat "$work/jackd.txt"; fail "the JACK server did not start"; }
+start_jack() {
+    # A long client timeout: on a busy machine JACK would otherwise drop Ardour (a zombie client
+    # processes nothing more) while it loads the plug-in.
+    jackd --no-realtime -t 20000 --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.txt" 2>&1 &
+    jack_pid=$!
+    jack_wait --wait --timeout 10 >/dev/null 2>&1 || { cat "$work/jackd.txt"; fail "the JACK server did not start"; }
+}
 
-PHASE=create timeout 120 ardour7-lua "$here/ardour-session.lua" >"$work/create.txt" 2>&1 || { cat "$work/create.txt"; fail "the session could not be created"; }
+stop_jack() {
+    kill -TERM "$jack_pid" 2>/dev/null
+    wait "$jack_pid" 2>/dev/null
+    jack_pid=""
+}
+
+# JACK still drops Ardour now and then on a loaded machine; the script then reports that the
+# engine stopped processing, and the session is made again from the start (at most 3 times).
+for attempt in 1 2 3; do
+    rm -rf "$SESSION"
+    start_jack
+    PHASE=create timeout 120 ardour7-lua "$here/ardour-session.lua" >"$work/create.txt" 2>&1 && break
+    grep -q "the audio engine stopped processing" "$work/create.txt" || { cat "$work/create.txt"; fail "the session could not be created"; }
+    echo "attempt $attempt: JACK stopped running Ardour; again"
+    stop_jack
+    [ "$attempt" -lt 3 ] || fail "JACK stopped running Ardour in 3 attempts"
+done
 PHASE=reopen timeout 120 ardour7-lua "$here/ardour-session.lua" >"$work/reopen.txt" 2>&1 || { cat "$work/reopen.txt"; fail "the session could not be reopened"; }
 cat "$work/create.txt" "$work/reopen.txt" | grep -E '^(--|in  |out )'
 
@@ -70,8 +90,11 @@ done
 ! grep -qi "property change for property with no control" "$work/create.txt" "$work/reopen.txt" \
     || fail "Ardour logs property changes for properties with no control"
 
-# The plug-in's own state, as Ardour saved it through the state interface.
-state=$(find "$SESSION/plugins" -name state.ttl | head -n 1)
+# The plug-in's own state, as Ardour saved it through the state interface: the state folder
+# the session names (Ardour keeps earlier ones beside it).
+state_dir=$(grep -o 'state-dir="[^"]*"' "$SESSION/session.ardour" | head -n 1 | cut -d'"' -f2)
+[ -n "$state_dir" ] || fail "the session names no plug-in state folder"
+state=$(find "$SESSION/plugins" -path "*/$state_dir/state.ttl" | head -n 1)
 [ -n "$state" ] || fail "the session holds no plug-in state"
 python3 - "$state" <<'PY' || fail "the plug-in's saved state does not hold the values set in Ardour"
 import re, sys
