@@ -3,6 +3,8 @@ set(VUSKCOMP_SOURCES
     "${PROJECT_SOURCE_DIR}/source/Parameters.cpp"
     "${PROJECT_SOURCE_DIR}/source/PluginProcessor.cpp"
     "${PROJECT_SOURCE_DIR}/source/HalfBandDesign.cpp"
+    "${PROJECT_SOURCE_DIR}/source/lv2/HostDescription.cpp"
+    "${PROJECT_SOURCE_DIR}/source/lv2/InlineMeter.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateCodec.cpp"
     "${PROJECT_SOURCE_DIR}/source/state/StateXml.cpp"
     "${PROJECT_SOURCE_DIR}/source/presets/FactoryPresets.cpp"
@@ -22,6 +24,7 @@ set(VUSKCOMP_STANDALONE_SOURCES
     "${PROJECT_SOURCE_DIR}/source/standalone/StandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/FixedSizeWindow.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/QuitSignals.cpp"
+    "${PROJECT_SOURCE_DIR}/source/standalone/WindowScale.cpp"
     "${PROJECT_SOURCE_DIR}/source/standalone/OptionsMenu.cpp"
 )
 if(UNIX AND NOT APPLE)

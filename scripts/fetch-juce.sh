@@ -17,6 +17,16 @@ dest=$(cd "$dest" && pwd)
 # no longer applies stops the build.
 apply_patches() {
   local src=$1 p name marker
+  # A patch that is no longer among ours is taken back first.
+  for marker in "$src"/.patched-*; do
+    [ -f "$marker" ] || continue
+    name=${marker##*/.patched-}
+    [ -f "$(dirname "$0")/juce-patches/$name.patch" ] && continue
+    patch -d "$src" -p1 -R --batch --silent <"$marker" >&2 \
+      || { echo "fetch-juce: could not take back the old $name.patch in $src" >&2; exit 1; }
+    rm -f "$marker"
+    echo "fetch-juce: took back $name.patch" >&2
+  done
   for p in "$(dirname "$0")"/juce-patches/*.patch; do
     [ -f "$p" ] || continue
     name=$(basename "$p" .patch)

@@ -13,7 +13,7 @@ packages=(
   libsleef-dev
   xvfb xauth fonts-dejavu-core
   lilv-utils liblilv-dev jalv jackd2 sordi lv2-dev
-  openbox xdotool wmctrl x11-utils x11-apps netpbm
+  openbox xdotool wmctrl x11-utils x11-apps netpbm xsettingsd
   clang libclang-rt-14-dev clang-format
   lintian desktop-file-utils man-db
 )

@@ -4,6 +4,8 @@
 #include "PluginEditor.h"
 #include "common/MeanSquare.h"
 #include "common/RunningMax.h"
+#include "lv2/HostDescription.h"
+#include "lv2/InlineMeter.h"
 #include "state/StateCodec.h"
 
 #include <cmath>
@@ -205,12 +207,42 @@ void VuskCompAudioProcessor::processStretch (juce::dsp::AudioBlock<float> stretc
 
 void VuskCompAudioProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
-    common::raiseTo (grPeakDb, compressor.takePeakGrDb());
+    const auto grDb = compressor.takePeakGrDb();
+    common::raiseTo (grPeakDb, grDb);
+    lastBlockGrDb.store (grDb, std::memory_order_relaxed);
 
     float power = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
         power = juce::jmax (power, common::meanSquare (buffer.getReadPointer (ch), buffer.getNumSamples()));
     common::raiseTo (outPeakPower, power);
+    lastBlockPower.store (power, std::memory_order_relaxed);
+}
+
+//==============================================================================
+juce::LV2ClientExtensions::ControlPort VuskCompAudioProcessor::describeControlPort (const juce::AudioProcessorParameter& parameter) const
+{
+    if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter))
+        return lv2::describeControlPort (withId->paramID);
+    return {};
+}
+
+int VuskCompAudioProcessor::getNumOutputPorts() const { return (int) lv2::OutputPort::count; }
+
+juce::LV2ClientExtensions::OutputPort VuskCompAudioProcessor::describeOutputPort (int index) const
+{
+    return lv2::describeOutputPort ((lv2::OutputPort) juce::jlimit (0, getNumOutputPorts() - 1, index));
+}
+
+float VuskCompAudioProcessor::getOutputPortValue (int index) const noexcept
+{
+    if (index == (int) lv2::OutputPort::gainReduction)
+        return lv2::gainReductionDb (lastBlockGrDb.load (std::memory_order_relaxed));
+    return lv2::outputLevelDb (lastBlockPower.load (std::memory_order_relaxed));
+}
+
+int VuskCompAudioProcessor::renderInlineDisplay (uint32_t* pixels, int width, int maxHeight, int strideInPixels) noexcept
+{
+    return lv2::inlinemeter::render (pixels, width, maxHeight, strideInPixels, lastBlockGrDb.load (std::memory_order_relaxed));
 }
 
 //==============================================================================

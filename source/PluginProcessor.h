@@ -6,6 +6,7 @@
 #include "dsp/SampleDelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_processors/utilities/juce_LV2ClientExtensions.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
@@ -15,7 +16,8 @@
 namespace vuskcomp
 {
 
-class VuskCompAudioProcessor final : public juce::AudioProcessor
+class VuskCompAudioProcessor final : public juce::AudioProcessor,
+                                     public juce::LV2ClientExtensions
 {
 public:
     VuskCompAudioProcessor();
@@ -61,6 +63,20 @@ public:
         by the editor. */
     std::atomic<float> grPeakDb { 0.0f };
     std::atomic<float> outPeakPower { 0.0f };
+
+    /** The last block's gain reduction (dB) and largest per-channel mean square, for readers
+        that must not take the editor's feeds: the LV2 meter ports and inline display. */
+    std::atomic<float> lastBlockGrDb { 0.0f };
+    std::atomic<float> lastBlockPower { 0.0f };
+
+    //==============================================================================
+    // What LV2 hosts show beyond the parameter API (source/lv2).
+    ControlPort describeControlPort (const juce::AudioProcessorParameter&) const override;
+    int getNumOutputPorts() const override;
+    OutputPort describeOutputPort (int index) const override;
+    float getOutputPortValue (int index) const noexcept override;
+    bool hasInlineDisplay() const override { return true; }
+    int renderInlineDisplay (uint32_t* pixels, int width, int maxHeight, int strideInPixels) noexcept override;
 
     /** The meter mode the editor shows (0 gain reduction, 1 output level), kept here so that
         it travels with the state; the editor sets it and follows it. Any other value is

@@ -1,4 +1,5 @@
 #include "FixedSizeWindow.h"
+#include "WindowScale.h"
 
 #include "OptionsMenu.h"
 
@@ -40,6 +41,38 @@ juce::Rectangle<int> FixedSizeWindow::getSizeForContent() const
     }
 
     return getLocalBounds();
+}
+
+void FixedSizeWindow::fitOnScreen()
+{
+    auto* content = getContentComponent();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+
+    if (content == nullptr || display == nullptr)
+        return;
+
+    for (auto* child : content->getChildren())
+    {
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (child))
+        {
+            const auto window = getSizeForContent();
+            auto shownWidth = (float) editor->getWidth(), shownHeight = (float) editor->getHeight();
+            editor->getTransform().transformPoint (shownWidth, shownHeight);
+            const juce::Point<int> frame { window.getWidth() - juce::roundToInt (shownWidth), window.getHeight() - juce::roundToInt (shownHeight) };
+            const auto scale = editorScaleToFit ({ editor->getWidth(), editor->getHeight() }, frame, display->userArea, display->scale);
+
+            // The content follows the editor's new size, and the window the content's.
+            if (! juce::approximatelyEqual (scale, 1.0f))
+                editor->setScaleFactor (scale);
+            break;
+        }
+    }
+
+    const auto area = display->userArea;
+    const auto size = getSizeForContent();
+    setBounds (juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - size.getWidth()), getX()),
+               juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - size.getHeight()), getY()),
+               size.getWidth(), size.getHeight());
 }
 
 void FixedSizeWindow::resized()

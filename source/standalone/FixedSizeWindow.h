@@ -22,6 +22,10 @@ public:
         shows) with the window's title bar and frame. */
     juce::Rectangle<int> getSizeForContent() const;
 
+    /** Scales the editor down when the window would not fit the work area of its screen (see
+        editorScaleToFit), and keeps the window inside that area. */
+    void fitOnScreen();
+
     void resized() override;
     void moved() override;
     void visibilityChanged() override;

@@ -46,6 +46,7 @@ public:
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel()
                                     .findColour (juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<FixedSizeWindow> (getApplicationName(), background, std::move (holder));
+        mainWindow->fitOnScreen();
         mainWindow->setVisible (true);
     }
 

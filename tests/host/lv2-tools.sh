@@ -2,7 +2,9 @@
 # Outside LV2 tools against the built LV2 bundle.
 #
 #   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its class (Compressor), its
-#                                 maker's e-mail address, its eight parameters and its latency port
+#                                 maker's e-mail address, its eight parameters as control input
+#                                 ports with their defaults, its two meter output ports, its
+#                                 latency port, and no preset
 #   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2
 #                                 standard's own bundles as schemas (errors listed in
 #                                 lv2-known-metadata-issues.txt are reported as KNOWN; any other
@@ -10,8 +12,8 @@
 #   lv2-tools.sh foreign  BUNDLE  validate still passes with a bundle of broken metadata from
 #                                 another vendor in the system's LV2 folder
 #   lv2-tools.sh jalv     BUNDLE  jalv runs the plug-in for a few seconds in a private JACK server
-#                                 (dummy backend), lists the eight parameters, and tells JACK a
-#                                 latency of 49 samples
+#                                 (dummy backend), lists the eight controls at their defaults, and
+#                                 tells JACK a latency of 49 samples
 #
 # Exit codes: 0 pass, 1 fail, 77 skipped (a tool is not installed; the message names its package).
 set -uo pipefail
@@ -22,6 +24,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 uri="urn:vusk:zara-devaz"
 expected_latency=49
 parameter_ids=(input output attack release ratio mix trim active)
+# The defaults a host shows at insertion, in the ports' units (mix in %), in the order above.
+parameter_defaults=(28 0 450 450 0 100 1 1)
+meter_ids=(gain_reduction output_level)
 
 fail() { echo "FAIL $mode: $*"; exit 1; }
 pass() { echo "PASS $mode${1:+: $1}"; exit 0; }
@@ -82,13 +87,34 @@ run_lv2info() {
     grep -Eq "^[[:space:]]+Author Email:[[:space:]]+mailto:support@vusk-audio\.example\$" "$out" \
         || fail "the author's e-mail is not mailto:support@vusk-audio.example"
 
-    local id writable
-    writable=$(awk '/patch#writable/,/;[[:space:]]*$/' "$description")
-    for id in "${parameter_ids[@]}"; do
-        grep -Fq "<$uri:$id>" <<<"$writable" || fail "parameter '$id' is not among the writable parameters"
+    # Every parameter is a control input port with its default, every meter a control output.
+    port_is() {
+        awk -v symbol="$1" -v direction="$2" '
+            /^[[:space:]]*Port [0-9]+:/ { if (inside) exit; control = io = 0; def = "" }
+            /ControlPort/ { control = 1 }
+            $0 ~ direction { io = 1 }
+            /^[[:space:]]+Default:/ { def = $2 }
+            $0 ~ ("Symbol:[[:space:]]+" symbol "$") { inside = 1 }
+            END { if (inside && control && io) { print (def == "" ? "none" : def); exit 0 } exit 1 }' "$out"
+    }
+    local i id default
+    for i in "${!parameter_ids[@]}"; do
+        id=${parameter_ids[$i]}
+        default=$(port_is "$id" InputPort) || fail "parameter '$id' is not a control input port"
+        awk -v a="$default" -v b="${parameter_defaults[$i]}" 'BEGIN { d = a - b; exit !(d < 1e-3 && d > -1e-3) }' \
+            || fail "parameter '$id' has the default $default, expected ${parameter_defaults[$i]}"
     done
-    [ "$(grep -c "<$uri:" <<<"$writable")" -eq ${#parameter_ids[@]} ] \
-        || fail "the plug-in has other writable parameters than the eight"
+    for id in "${meter_ids[@]}"; do
+        port_is "$id" OutputPort >/dev/null || fail "meter '$id' is not a control output port"
+    done
+    ! grep -q "patch#writable" "$description" || fail "parameters are still patch properties as well"
+    # lv2info lists presets under "Presets:", up to the next blank line.
+    local presets
+    presets=$(awk '/^[[:space:]]+Presets:/ { inside = 1; sub(/^[[:space:]]+Presets:[[:space:]]*/, ""); if ($0 != "") n++; next }
+                   inside && NF == 0 { exit }
+                   inside { n++ }
+                   END { print n + 0 }' "$out")
+    [ "$presets" -eq 0 ] || fail "lv2info lists $presets preset(s): the one program makes a dead one"
 
     # The latency port: an output control port with the symbol "latency" that reports latency.
     local latency_port
@@ -103,7 +129,7 @@ run_lv2info() {
         END { exit !(symbol && output && control && reports) }' "$out" \
         || fail "port $latency_port is not an output control port 'latency' with lv2:reportsLatency"
 
-    pass "plug-in from the build's bundle, class Compressor, ${#parameter_ids[@]} parameters, latency reported by port $latency_port"
+    pass "plug-in from the build's bundle, class Compressor, ${#parameter_ids[@]} parameter ports at their defaults, ${#meter_ids[@]} meter ports, latency reported by port $latency_port, no preset"
 }
 
 # sord_validate prints each error as a message line followed by subject, predicate and object;
@@ -235,9 +261,13 @@ run_jalv() {
     [ $alive -eq 1 ] || fail "jalv exited early"
     ! grep -Eqi "error|fail|unable|cannot|segmentation" "$jalv_log" || fail "jalv reported an error"
 
-    local id
-    for id in "${parameter_ids[@]}"; do
-        grep -Eq "^(> )?[a-z_]*_$id = " "$jalv_log" || fail "jalv does not list the parameter '$id'"
+    local i id value
+    for i in "${!parameter_ids[@]}"; do
+        id=${parameter_ids[$i]}
+        value=$(sed -nE "s/^(> )?$id = ([-0-9.]+)\$/\2/p" "$jalv_log" | head -n 1)
+        [ -n "$value" ] || fail "jalv does not list the control '$id'"
+        awk -v a="$value" -v b="${parameter_defaults[$i]}" 'BEGIN { d = a - b; exit !(d < 1e-3 && d > -1e-3) }' \
+            || fail "jalv shows '$id' at $value, expected its default ${parameter_defaults[$i]}"
     done
 
     # jalv tells JACK the plug-in's latency from its latency port: each audio port carries
@@ -251,7 +281,7 @@ run_jalv() {
     [ "$audio_ports" -eq 4 ] || fail "jalv registered $audio_ports audio ports, expected 4"
     [ "$with_latency" -eq 4 ] || fail "only $with_latency of 4 audio ports carry a latency of $expected_latency"
 
-    pass "ran 4 s in JACK (dummy, 48 kHz, 512): ${#parameter_ids[@]} parameters, latency $expected_latency on all 4 audio ports"
+    pass "ran 4 s in JACK (dummy, 48 kHz, 512): ${#parameter_ids[@]} controls at their defaults, latency $expected_latency on all 4 audio ports"
 }
 
 case "$mode" in

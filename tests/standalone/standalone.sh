@@ -5,6 +5,10 @@
 #                                                (openbox, or none at all: requests then reach the
 #                                                X server unfiltered) resizes, maximises and
 #                                                fullscreens it; a screenshot goes to SHOTS
+#   standalone.sh scaled 2 APP SHOTS             on a 1600 x 900 screen whose desktop scale is 2
+#                                                (openbox, and xsettingsd telling the scale), the
+#                                                window opens within the screen, at the largest
+#                                                scale below 2 at which it fits (1.5)
 #   standalone.sh signal TERM|INT|HUP APP        a setting changed in the window survives the
 #                                                signal: the settings file holds it and the
 #                                                application exits with 0
@@ -60,7 +64,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$work/display" >"$work/xvfb.txt" 2>&1 &
+screen_width=1280
+screen_height=1024
+if [ "$mode" = scaled ]; then
+    screen_width=1600
+    screen_height=900
+fi
+
+Xvfb -displayfd 6 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp 6>"$work/display" >"$work/xvfb.txt" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.txt"; fail "Xvfb did not start"; }
@@ -138,6 +149,39 @@ run_window() {
 
     [ $failures -eq 0 ] || fail "$failures of ${#requests[@]} requests changed the window's size"
     pass "$initial after ${#requests[@]} resize, maximise and fullscreen requests"
+}
+
+# A desktop at a scale of $variant (GNOME's window scaling factor, which JUCE reads from the
+# XSETTINGS manager), on a screen smaller than the editor at that scale.
+run_scaled() {
+    need xsettingsd xsettingsd
+    start_window_manager
+    printf 'Gdk/WindowScalingFactor %s\n' "$variant" >"$work/xsettingsd.conf"
+    xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.txt" 2>&1 &
+    pids+=($!)
+    sleep 1
+    start_app
+
+    local size width height x y
+    size=$(window_size)
+    width=${size%x*}
+    height=${size#*x}
+    read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+    echo "window $size at $x,$y on a ${screen_width}x${screen_height} screen at scale $variant"
+
+    mkdir -p "$shots"
+    if command -v xwd >/dev/null && command -v xwdtopnm >/dev/null && command -v pnmtopng >/dev/null; then
+        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/standalone-scaled-$variant.png" 2>/dev/null \
+            && echo "screenshot: $shots/standalone-scaled-$variant.png"
+    fi
+
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + width)) -le $screen_width ] && [ $((y + height)) -le $screen_height ] \
+        || fail "the window ($size at $x,$y) does not lie within the ${screen_width}x${screen_height} screen"
+    # 1.75 x 960 is too wide for 1600 pixels; 1.5 x 960 (plus a frame) is the largest that fits.
+    local fitting=$((editor_width * 3 / 2))
+    [ "$width" -ge $fitting ] && [ "$width" -le $((fitting + 16)) ] \
+        || fail "the window is $width wide: not the editor at 1.5 x ($fitting) plus a frame"
+    pass "$size at $x,$y: the editor at 1.5 x, within the screen"
 }
 
 # The value of one parameter in the plug-in state kept in the settings file.
@@ -260,6 +304,7 @@ run_ignored() {
 }
 
 case "$mode" in
+    scaled) run_scaled ;;
     window) run_window ;;
     signal) run_signal ;;
     ignored) run_ignored ;;

@@ -31,9 +31,10 @@ void checkHostFacts (CheckContext& ctx, juce::AudioPluginInstance& instance)
     outcome.expect (! ctx.host.getDescription().isInstrument, "is described as an instrument");
 
     // A single program reaches a VST3 host as no program list at all (the format has no list
-    // of one); any program the host does see must carry the product name.
+    // of one), and an LV2 host as no preset (one would change nothing when chosen); any
+    // program the host does see must carry the product name.
     const auto numPrograms = instance.getNumPrograms();
-    outcome.expect (numPrograms == 1 || (ctx.isVst3() && numPrograms == 0),
+    outcome.expect (numPrograms == 0 || (ctx.isVst3() && numPrograms == 1),
                     juce::String (numPrograms) + " programs");
 
     for (int i = 0; i < numPrograms; ++i)
@@ -43,19 +44,23 @@ void checkHostFacts (CheckContext& ctx, juce::AudioPluginInstance& instance)
     outcome.note (juce::String (numPrograms) + " program(s), name '" + instance.getName() + "', manufacturer '" + ctx.host.getDescription().manufacturerName + "'");
 }
 
-/** LV2 has no value-to-text function: the host shows the plain number, or the label of a
-    scale point for choices and toggles. */
+/** LV2 has no value-to-text function: the host shows the port's number (mix in percent), or
+    the label of a scale point for the ratio ("4:1") and of the toggles. */
 bool defaultTextMatches (bool isVst3, const expected::Parameter& p, const juce::String& text)
 {
     if (isVst3)
         return text == juce::String::fromUTF8 (p.defaultText);
 
-    const auto isLabelled = juce::String (p.id) == ID::ratio || juce::String (p.id) == ID::trim || juce::String (p.id) == ID::active;
+    const juce::String id (p.id);
 
-    if (isLabelled)
+    if (id == ID::ratio)
+        return text == juce::String::fromUTF8 (p.defaultText) + ":1";
+
+    if (id == ID::trim || id == ID::active)
         return text == juce::String::fromUTF8 (p.defaultText);
 
-    return text.containsOnly ("-0123456789.e") && std::abs (text.getFloatValue() - p.defaultValue) < 1.0e-3f;
+    const auto portDefault = id == ID::mix ? p.defaultValue * 100.0f : p.defaultValue;
+    return text.containsOnly ("-0123456789.e") && std::abs (text.getFloatValue() - portDefault) < 1.0e-3f;
 }
 
 void checkParameters (CheckContext& ctx, juce::AudioPluginInstance& instance)

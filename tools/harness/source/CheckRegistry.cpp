@@ -29,6 +29,7 @@ const std::vector<CheckInfo>& getAllChecks()
         { "editor", "open and close, with audio running, restore with the editor open", checkEditor },
         { "realtime", "no allocation, lock, sleep or yield inside processBlock", checkRealtime },
         { "latency", "an impulse comes out exactly the reported latency later", checkLatency },
+        { "presetload", "a VST3 preset loaded under a host lock that restartComponent takes too", checkSetStateLocking },
         { "presets", "every factory preset file applies its values; damaged files change nothing", checkPresets },
         { "oversized", "blocks larger than announced (run by reconfigure in a child process)", checkOversized, true },
     };

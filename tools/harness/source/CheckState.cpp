@@ -258,17 +258,19 @@ void checkGarbage (CheckContext& ctx, const juce::MemoryBlock& validHostState)
         restoreAndProcess ("host-level " + name, blob, false);
 
     // Garbage inside a well-formed host state: it reaches the plug-in's own restore, which
-    // must ignore all of it.
+    // must ignore all of it. The host state around it is one saved at the values in place, as
+    // an LV2 host state carries the control port values beside the plug-in's blob.
     for (const auto& p : expected::parameters)
         parameters.setPlain (p.id, p.defaultValue);
 
     settle (*instance);
     valuesBefore = normalisedValues (parameters);
     const auto validPluginBlob = stateenvelope::unwrap (format, validHostState);
+    const auto hostStateAtDefaults = saveState (*instance);
 
     for (const auto& [name, blob] : makeGarbage (validPluginBlob))
     {
-        const auto hostState = stateenvelope::rewrap (format, validHostState, blob);
+        const auto hostState = stateenvelope::rewrap (format, hostStateAtDefaults, blob);
 
         if (! ctx.outcome.expect (! hostState.isEmpty(), "could not wrap a blob into a " + ctx.host.getFormatName() + " state"))
             return;

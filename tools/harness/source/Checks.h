@@ -43,6 +43,7 @@ void checkState (CheckContext&);
 void checkEditor (CheckContext&);
 void checkRealtime (CheckContext&);
 void checkLatency (CheckContext&);
+void checkSetStateLocking (CheckContext&);
 void checkPresets (CheckContext&);
 
 /** Runs the message loop for a while, so that asynchronous work (parameter dispatch,
