@@ -52,6 +52,21 @@ constexpr uint32_t blockSize = 256;
 // Set by main() from the command line: the build's bundle folder.
 std::string bundlePath;
 
+/** The factory presets' table as the build compiles it; its values are in the ports' units. */
+struct TablePreset
+{
+    const char* name;
+    const char* purpose;
+    float inputDb, outputDb, attackUs, releaseMs;
+    int ratioIndex;
+    float mixPercent;
+    bool trim, active;
+};
+
+constexpr TablePreset factoryTable[] = {
+#include "FactoryPresetTable.inc"
+};
+
 /** Values by parameter ID (the port symbol), in the units of the ports. */
 using Values = std::map<std::string, float>;
 
@@ -410,6 +425,27 @@ public:
         return result;
     }
 
+    /** Applies a preset the bundle describes, as hosts do: its port values set the ports. */
+    bool restorePreset (const LilvNode* preset)
+    {
+        auto* state = lilv_state_new_from_world (world.world, &urids.mapFeature, preset);
+        if (state == nullptr)
+            return false;
+
+        lilv_state_restore (
+            state, instance,
+            [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {
+                auto& host = *static_cast<Host*> (self);
+                if (size == sizeof (float) && type == host.urids.map (LV2_ATOM__Float))
+                    host.port (symbol) = *static_cast<const float*> (value);
+                else
+                    ADD_FAILURE() << "the preset's value for '" << symbol << "' is no float";
+            },
+            this, 0, nullptr);
+        lilv_state_free (state);
+        return true;
+    }
+
     /** Restores a saved state; without its port values, as for a session saved when the
         plug-in had no control ports. */
     bool restore (const std::string& text, bool withPortValues)
@@ -715,7 +751,7 @@ TEST_F (Lv2ControlPorts, EveryParameterIsAControlPortWithItsRangeDefaultUnitAndT
     lilv_nodes_free (writable);
 }
 
-TEST_F (Lv2ControlPorts, MetersAreOutputPortsAndNoPresetIsDead)
+TEST_F (Lv2ControlPorts, MetersAreOutputPorts)
 {
     for (const auto* symbol : { "gain_reduction", "output_level" })
     {
@@ -726,10 +762,42 @@ TEST_F (Lv2ControlPorts, MetersAreOutputPortsAndNoPresetIsDead)
         EXPECT_EQ (metadataString (port, LV2_UNITS__unit), LV2_UNITS__db);
         EXPECT_FALSE (metadataString (port, LILV_NS_RDFS "comment").empty());
     }
+}
 
-    // The one program the processor has is no preset: choosing it would change nothing.
+TEST_F (Lv2ControlPorts, EveryFactoryPresetIsListedAndAppliesItsValues)
+{
+    // The presets the bundle offers are the table's, and no other (the processor's one
+    // program would be a dead one).
     auto* presets = lilv_plugin_get_related (world.plugin, world.uri (LV2_PRESETS__Preset));
-    EXPECT_EQ (lilv_nodes_size (presets), 0u);
+    std::map<std::string, const LilvNode*> byLabel;
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world.world, preset);
+        auto* label = lilv_world_get (world.world, preset, world.uri (LILV_NS_RDFS "label"), nullptr);
+        byLabel[label != nullptr ? lilv_node_as_string (label) : ""] = preset;
+        lilv_node_free (label);
+    }
+    EXPECT_EQ (byLabel.size(), std::size (factoryTable));
+
+    for (const auto& preset : factoryTable)
+    {
+        SCOPED_TRACE (preset.name);
+        ASSERT_EQ (byLabel.count (preset.name), 1u) << "not in the bundle";
+
+        // Applied as hosts apply a preset (lilv's state restore setting the ports), from
+        // values away from the preset's.
+        Host host (world, urids);
+        ASSERT_NE (host.instance, nullptr);
+        host.setPorts (changedValues);
+        host.run();
+        ASSERT_TRUE (host.restorePreset (byLabel[preset.name]));
+        host.run();
+
+        const Values expected { { "input", preset.inputDb }, { "output", preset.outputDb }, { "attack", preset.attackUs }, { "release", preset.releaseMs }, { "ratio", (float) preset.ratioIndex }, { "mix", preset.mixPercent }, { "trim", preset.trim ? 1.0f : 0.0f }, { "active", preset.active ? 1.0f : 0.0f } };
+        expectValues (expected, host.portValues(), "host");
+        expectValues (expected, host.pluginValues(), "plug-in");
+    }
     lilv_nodes_free (presets);
 }
 

@@ -4,7 +4,8 @@
 #   lv2-tools.sh lv2info  BUNDLE  lilv's lv2info shows the plug-in, its class (Compressor), its
 #                                 maker's e-mail address, its eight parameters as control input
 #                                 ports with their defaults, its two meter output ports, its
-#                                 latency port, and no preset
+#                                 latency port, and the factory presets of
+#                                 presets/factory-presets.json, no other
 #   lv2-tools.sh validate BUNDLE  the bundle's Turtle files pass sord_validate with the LV2
 #                                 standard's own bundles as schemas (errors listed in
 #                                 lv2-known-metadata-issues.txt are reported as KNOWN; any other
@@ -108,13 +109,13 @@ run_lv2info() {
         port_is "$id" OutputPort >/dev/null || fail "meter '$id' is not a control output port"
     done
     ! grep -q "patch#writable" "$description" || fail "parameters are still patch properties as well"
-    # lv2info lists presets under "Presets:", up to the next blank line.
-    local presets
-    presets=$(awk '/^[[:space:]]+Presets:/ { inside = 1; sub(/^[[:space:]]+Presets:[[:space:]]*/, ""); if ($0 != "") n++; next }
-                   inside && NF == 0 { exit }
-                   inside { n++ }
-                   END { print n + 0 }' "$out")
-    [ "$presets" -eq 0 ] || fail "lv2info lists $presets preset(s): the one program makes a dead one"
+    # lv2info lists presets under "Presets:", up to the next blank line: exactly the table's.
+    local listed expected
+    listed=$(awk '/^[[:space:]]+Presets:/ { inside = 1; sub(/^[[:space:]]+Presets:[[:space:]]*/, ""); if ($0 != "") print; next }
+                  inside && NF == 0 { exit }
+                  inside { sub(/^[[:space:]]+/, ""); print }' "$out" | sort)
+    expected=$(preset_table | cut -f1 | sort)
+    [ "$listed" = "$expected" ] || fail "lv2info lists the presets [$(echo $listed)], the table has [$(echo $expected)]"
 
     # The latency port: an output control port with the symbol "latency" that reports latency.
     local latency_port
@@ -129,7 +130,7 @@ run_lv2info() {
         END { exit !(symbol && output && control && reports) }' "$out" \
         || fail "port $latency_port is not an output control port 'latency' with lv2:reportsLatency"
 
-    pass "plug-in from the build's bundle, class Compressor, ${#parameter_ids[@]} parameter ports at their defaults, ${#meter_ids[@]} meter ports, latency reported by port $latency_port, no preset"
+    pass "plug-in from the build's bundle, class Compressor, ${#parameter_ids[@]} parameter ports at their defaults, ${#meter_ids[@]} meter ports, latency reported by port $latency_port, $(echo "$expected" | wc -l) factory presets"
 }
 
 # sord_validate prints each error as a message line followed by subject, predicate and object;
@@ -282,6 +283,18 @@ run_jalv() {
     [ "$with_latency" -eq 4 ] || fail "only $with_latency of 4 audio ports carry a latency of $expected_latency"
 
     pass "ran 4 s in JACK (dummy, 48 kHz, 512): ${#parameter_ids[@]} controls at their defaults, latency $expected_latency on all 4 audio ports"
+}
+
+# The factory presets' table, one line per preset: the name, then the eight values as the ports
+# carry them (in the order of parameter_ids), tab-separated.
+preset_table() {
+    python3 - "$(dirname "$0")/../../presets/factory-presets.json" <<'PY'
+import json, sys
+ratios = ["4", "8", "12", "20", "ALL"]
+for p in json.load(open(sys.argv[1]))["presets"]:
+    values = [p["input"], p["output"], p["attack"], p["release"], ratios.index(p["ratio"]), p["mix"], int(p["trim"]), int(p["active"])]
+    print("\t".join([p["name"]] + [str(v) for v in values]))
+PY
 }
 
 case "$mode" in

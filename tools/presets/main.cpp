@@ -1,5 +1,7 @@
 // vuskcomp-presets: writes the factory presets in the forms hosts read.
-//   vuskcomp-presets --vst3 DIR   one NAME.vstpreset per preset, for VST3 hosts
+//   vuskcomp-presets --vst3 DIR          one NAME.vstpreset per preset, for VST3 hosts
+//   vuskcomp-presets --lv2 BUNDLE URI    presets.ttl and manifest entries in the LV2 bundle
+#include "Lv2PresetFiles.h"
 #include "PluginProcessor.h"
 #include "VstPresetFile.h"
 #include "presets/FactoryPresets.h"
@@ -41,11 +43,20 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    if (argc != 3 || juce::String (argv[1]) != "--vst3")
+    const auto directory = [&argv] { return juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]); };
+
+    if (argc == 3 && juce::String (argv[1]) == "--vst3")
+        return writeVst3Presets (directory()) ? 0 : 1;
+
+    if (argc == 4 && juce::String (argv[1]) == "--lv2")
     {
-        std::cerr << "usage: vuskcomp-presets --vst3 DIR\n";
-        return 2;
+        juce::String error;
+        if (vuskcomp::presets::writeLv2Presets (directory(), argv[3], error))
+            return 0;
+        std::cerr << "vuskcomp-presets: " << error << '\n';
+        return 1;
     }
 
-    return writeVst3Presets (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])) ? 0 : 1;
+    std::cerr << "usage: vuskcomp-presets --vst3 DIR | --lv2 BUNDLE URI\n";
+    return 2;
 }

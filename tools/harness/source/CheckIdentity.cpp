@@ -3,6 +3,7 @@
 #include "ExpectedPlugin.h"
 #include "HostedParameters.h"
 #include "Signals.h"
+#include "presets/FactoryPresets.h"
 
 namespace vuskcomp::harness
 {
@@ -30,16 +31,30 @@ void checkHostFacts (CheckContext& ctx, juce::AudioPluginInstance& instance)
     outcome.expect (! instance.isMidiEffect(), "is a MIDI effect");
     outcome.expect (! ctx.host.getDescription().isInstrument, "is described as an instrument");
 
-    // A single program reaches a VST3 host as no program list at all (the format has no list
-    // of one), and an LV2 host as no preset (one would change nothing when chosen); any
-    // program the host does see must carry the product name.
+    // The processor's single program reaches a VST3 host as one program of the product's name
+    // (or none: the format has no list of one). An LV2 host lists the bundle's presets, which
+    // are the factory presets, as its programs: exactly those, and no dead one for the single
+    // program.
     const auto numPrograms = instance.getNumPrograms();
-    outcome.expect (numPrograms == 0 || (ctx.isVst3() && numPrograms == 1),
-                    juce::String (numPrograms) + " programs");
-
+    juce::StringArray programNames;
     for (int i = 0; i < numPrograms; ++i)
-        outcome.expect (instance.getProgramName (i) == expected::productName,
-                        "program " + juce::String (i) + " is named '" + instance.getProgramName (i) + "'");
+        programNames.add (instance.getProgramName (i));
+
+    if (ctx.isVst3())
+    {
+        outcome.expect (numPrograms <= 1, juce::String (numPrograms) + " programs");
+        for (const auto& name : programNames)
+            outcome.expect (name == expected::productName, "a program is named '" + name + "'");
+    }
+    else
+    {
+        juce::StringArray presetNames;
+        for (const auto& preset : presets::factoryPresets())
+            presetNames.add (preset.name);
+        programNames.sort (false);
+        presetNames.sort (false);
+        outcome.expect (programNames == presetNames, "the programs are [" + programNames.joinIntoString (", ") + "], the factory presets [" + presetNames.joinIntoString (", ") + "]");
+    }
 
     outcome.note (juce::String (numPrograms) + " program(s), name '" + instance.getName() + "', manufacturer '" + ctx.host.getDescription().manufacturerName + "'");
 }
