@@ -26,8 +26,11 @@ void FixedSizeWindow::buttonClicked (juce::Button* button)
 {
     makeOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
                                      [safeThis = SafePointer<FixedSizeWindow> (this)] (int result) {
-                                         if (safeThis != nullptr && result != 0)
-                                             handleOptionsMenuResult (result, *safeThis);
+                                         if (safeThis == nullptr || result == 0)
+                                             return;
+                                         auto* holder = safeThis->getPluginHolder();
+                                         if (holder == nullptr || holder->processor == nullptr || ! applyPresetResult (result, *holder->processor))
+                                             safeThis->handleMenuResult (result);
                                      });
 }
 

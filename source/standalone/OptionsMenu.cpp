@@ -30,19 +30,15 @@ juce::PopupMenu makeOptionsMenu()
     return menu;
 }
 
-void handleOptionsMenuResult (int result, juce::StandaloneFilterWindow& window)
+bool applyPresetResult (int result, juce::AudioProcessor& processor)
 {
     const auto presets = presets::factoryPresets();
     const auto presetIndex = (size_t) (result - firstPresetResult);
+    if (result < firstPresetResult || presetIndex >= presets.size())
+        return false;
 
-    if (result >= firstPresetResult && presetIndex < presets.size())
-    {
-        if (auto* holder = window.getPluginHolder())
-            if (auto* processor = dynamic_cast<VuskCompAudioProcessor*> (holder->processor.get()))
-                presets::apply (presets[presetIndex], processor->apvts);
-        return;
-    }
-
-    window.handleMenuResult (result);
+    if (auto* ours = dynamic_cast<VuskCompAudioProcessor*> (&processor))
+        presets::apply (presets[presetIndex], ours->apvts);
+    return true;
 }
 } // namespace vuskcomp::standalone

@@ -9,6 +9,7 @@ namespace vuskcomp::standalone
     the reset), and a submenu of the factory presets. */
 juce::PopupMenu makeOptionsMenu();
 
-/** Carries out the item the user chose: the presets here, JUCE's items through the window. */
-void handleOptionsMenuResult (int result, juce::StandaloneFilterWindow& window);
+/** Applies the factory preset the user chose to the processor; false when the result is
+    another item (one of JUCE's, which its window carries out). */
+bool applyPresetResult (int result, juce::AudioProcessor& processor);
 } // namespace vuskcomp::standalone

@@ -42,26 +42,27 @@ TEST (StandaloneOptionsMenu, OffersJucesItemsAndEveryFactoryPresetInTheTablesOrd
     EXPECT_EQ (texts, expected);
 }
 
-TEST (StandaloneOptionsMenu, ChoosingAPresetSetsItsValues)
+TEST (StandaloneOptionsMenu, ChoosingAPresetSetsItsValuesAndJucesItemsAreLeftToTheWindow)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "no display for the window (run under xvfb-run)";
-
-    auto holder = std::make_unique<juce::StandalonePluginHolder> (nullptr, false);
-    auto* processor = dynamic_cast<vuskcomp::VuskCompAudioProcessor*> (holder->processor.get());
-    ASSERT_NE (processor, nullptr);
-    juce::StandaloneFilterWindow window ("test", juce::Colours::black, std::move (holder));
-
+    vuskcomp::VuskCompAudioProcessor processor;
     const auto* preset = vuskcomp::presets::findFactoryPreset ("Parallel Drums");
     ASSERT_NE (preset, nullptr);
+
     int resultId = 0;
     for (const auto& [text, id] : itemsOf (vuskcomp::standalone::makeOptionsMenu()))
+    {
         if (text.trim() == preset->name)
+        {
             resultId = id;
+        }
+        else if (! text.startsWith (" ") && text != "Factory presets")
+        {
+            EXPECT_FALSE (vuskcomp::standalone::applyPresetResult (id, processor)) << text;
+        }
+    }
     ASSERT_NE (resultId, 0);
 
-    vuskcomp::standalone::handleOptionsMenuResult (resultId, window);
+    EXPECT_TRUE (vuskcomp::standalone::applyPresetResult (resultId, processor));
     for (const auto& [id, value] : vuskcomp::presets::plainValuesOf (*preset))
-        EXPECT_NEAR (processor->apvts.getRawParameterValue (id)->load(), value, 1.0e-5f) << id;
+        EXPECT_NEAR (processor.apvts.getRawParameterValue (id)->load(), value, 1.0e-5f) << id;
 }
