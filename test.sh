@@ -53,7 +53,8 @@ phase_asan() {
     sanitizer_build "$dir" address,undefined -DVUSKCOMP_BUILD_FUZZERS=ON
     # The tests and fuzzers only: the plug-in wrappers add nothing the tests would run.
     cmake --build "$dir" --target vuskcomp_dsp_tests vuskcomp_processor_tests vuskcomp_gui_tests \
-        vuskcomp_editor_tests vuskcomp_update_tests vuskcomp_render_tests \
+        vuskcomp_editor_tests vuskcomp_update_tests vuskcomp_render_tests vuskcomp_lv2_tests \
+        vuskcomp_standalone_unit_tests vuskcomp_standalone_settings_tests \
         vuskcomp_fuzz_state vuskcomp_fuzz_update_response vuskcomp_fuzz_audio_file
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp
