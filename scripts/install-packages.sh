@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Safe to run again:
-# apt-get skips what is already there, and nothing runs when all are present.
+# Installs the Debian packages the build and the tests need, or the packages named on the
+# command line instead. Safe to run again: apt-get skips what is already there, and nothing
+# runs when all are present.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   lintian desktop-file-utils man-db
 )
+
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
