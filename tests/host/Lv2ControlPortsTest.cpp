@@ -667,6 +667,17 @@ protected:
         return text;
     }
 
+    /** The state an instance saves with every port at changedValues; empty if none was made. */
+    std::string stateWithChangedValues()
+    {
+        Host host (world, urids);
+        if (host.instance == nullptr)
+            return {};
+        host.setPorts (changedValues);
+        host.run();
+        return host.saveState();
+    }
+
     UridTable urids;
     World world;
 };
@@ -868,14 +879,8 @@ TEST_F (Lv2ControlPorts, SaveAndReopenKeepsEveryValue)
 // port values; the host's ports then stay where they were.
 TEST_F (Lv2ControlPorts, AStateWithoutPortValuesIsNotUndoneByThePorts)
 {
-    std::string saved;
-    {
-        Host host (world, urids);
-        ASSERT_NE (host.instance, nullptr);
-        host.setPorts (changedValues);
-        host.run();
-        saved = host.saveState();
-    }
+    const auto saved = stateWithChangedValues();
+    ASSERT_FALSE (saved.empty());
 
     for (const auto runFirst : { false, true })
     {
@@ -908,14 +913,8 @@ TEST_F (Lv2ControlPorts, TheEditorTellsTheHostTheTrueValuesAndNeverEchoesTheHost
 
     // A state restored without port values (as from an older session): the host still shows
     // the defaults until the editor tells it otherwise.
-    std::string saved;
-    {
-        Host other (world, urids);
-        ASSERT_NE (other.instance, nullptr);
-        other.setPorts (changedValues);
-        other.run();
-        saved = other.saveState();
-    }
+    const auto saved = stateWithChangedValues();
+    ASSERT_FALSE (saved.empty());
     ASSERT_TRUE (host.restore (saved, false));
     host.run();
 

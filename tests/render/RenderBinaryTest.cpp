@@ -109,19 +109,32 @@ TEST (RenderBinary, DrawsTheTransferCurve)
 
 namespace
 {
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
+/** The binary's path and the arguments, as the strings exec is given. */
+std::vector<std::string> commandLineOf (const juce::StringArray& arguments)
+{
+    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+    return strings;
+}
+
 /** Starts the binary in its own process, with stdout and stderr sent to logFile (or
     nowhere), and optionally a limit on the size of any file it writes. */
 pid_t spawnBinary (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::File& logFile = {},
                    rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     // Everything the child needs is made before fork(): after it only plain system calls.
-    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY };
-    for (const auto& argument : arguments)
-        strings.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto strings = commandLineOf (arguments);
+    auto argv = pointersTo (strings);
     const auto folder = workingDirectory.getFullPathName().toStdString();
     const auto log = logFile == juce::File() ? std::string ("/dev/null") : logFile.getFullPathName().toStdString();
 
@@ -231,15 +244,6 @@ std::vector<std::string> environmentWithTemporaryFolder (const juce::File& folde
     return variables;
 }
 
-std::vector<char*> pointersTo (std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (auto& s : strings)
-        pointers.push_back (s.data());
-    pointers.push_back (nullptr);
-    return pointers;
-}
-
 /** The binary with standard input and output on pipes and TMPDIR set, as in a shell
     pipeline: feeds it input, collects its standard output and standard error. */
 struct PipelineRun
@@ -251,13 +255,8 @@ struct PipelineRun
 PipelineRun runInPipeline (const juce::StringArray& arguments, const juce::File& workingDirectory, const juce::MemoryBlock& input,
                            const juce::File& temporaryFolder, bool closeOutputEarly = false)
 {
-    std::vector<std::string> strings { VUSKCOMP_RENDER_BINARY };
-    for (const auto& argument : arguments)
-        strings.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    auto strings = commandLineOf (arguments);
+    auto argv = pointersTo (strings);
     const auto folder = workingDirectory.getFullPathName().toStdString();
     auto environment = environmentWithTemporaryFolder (temporaryFolder);
     auto envp = pointersTo (environment);

@@ -20,10 +20,10 @@ juce::String presetUri (const juce::String& pluginUri, const FactoryPreset& pres
     return pluginUri + ":preset:" + slug;
 }
 
-/** Each control port's value for the preset, as the port carries it (a percentage for mix). */
-juce::String portValues (const FactoryPreset& preset)
+/** Each control port's value for the preset, as the port carries it (a percentage for mix);
+    the processor describes the ports. */
+juce::String portValues (const FactoryPreset& preset, VuskCompAudioProcessor& processor)
 {
-    VuskCompAudioProcessor processor;
     juce::StringArray ports;
     for (const auto& [id, value] : plainValuesOf (preset))
     {
@@ -39,13 +39,14 @@ juce::String presetsTurtle (const juce::String& pluginUri)
     juce::String text = "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
                         "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    VuskCompAudioProcessor processor;
     for (const auto& preset : factoryPresets())
         text << "\n<" << presetUri (pluginUri, preset) << ">\n"
              << "\ta pset:Preset ;\n"
              << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
              << "\trdfs:label " << quoted (preset.name) << " ;\n"
              << "\trdfs:comment " << quoted (preset.purpose) << " ;\n"
-             << portValues (preset);
+             << portValues (preset, processor);
     return text;
 }
 
