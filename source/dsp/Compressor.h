@@ -296,11 +296,11 @@ private:
             const double levelOverKept = (level[i] - thresholdDb) + dropKept;
             const double levelOverThreshold = levelOverKept + dropTaken;
 
-            const dsp::KneePoint k0 = curve.kneeAt ((levelOverKept + g0) + dropTaken);
-            const double over0 = g0 + curve.amountAt (k0);
-            const bool attacking = over0 > 0.0;
-
-            const double g = std::min (dsp::solveGain (g0, attacking ? attack : release, levelOverThreshold, k0, over0, curve), 0.0);
+            // The overshoot at g0 counted from the knee's foot, with the half knee added
+            // before g0 is known: one sum less between one sample's gain and the next.
+            const double footOverKept = levelOverKept + curve.halfKneeDb;
+            const dsp::CurvePoint p0 = curve.pointAtFoot ((footOverKept + g0) + dropTaken);
+            const double g = std::min (dsp::solveGain (g0, attack, release, levelOverThreshold, p0, curve), 0.0);
 
             const double share = std::min (g * sharePerGainDb, 1.0);
             const bool rising = share > programValue;
