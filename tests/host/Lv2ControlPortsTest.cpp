@@ -973,7 +973,7 @@ TEST_F (Lv2ControlPorts, MeterPortsShowGainReductionAndOutputLevel)
     EXPECT_EQ (meters().second, -70.0f) << "silence again";
 }
 
-TEST_F (Lv2ControlPorts, TheInlineDisplayDrawsWithinTheSizeItIsGivenWithoutAllocating)
+TEST_F (Lv2ControlPorts, TheInlineDisplayDrawsWithinTheSizeItIsGivenAndAllocatesOnlyOnce)
 {
     struct Surface
     {
@@ -997,6 +997,12 @@ TEST_F (Lv2ControlPorts, TheInlineDisplayDrawsWithinTheSizeItIsGivenWithoutAlloc
     host.port ("input") = 50.0f;
     for (int i = 0; i < 40; ++i)
         host.run (0.5f);
+
+    // The host draws outside the audio thread: the first drawing may take the memory it
+    // needs, for good; from then on the same pixels are drawn again, with no allocation.
+    const auto* first = display->render (lilv_instance_get_handle (host.instance), 120, 60);
+    ASSERT_NE (first, nullptr);
+    const auto* pixels = first->data;
 
     struct Size
     {
@@ -1022,7 +1028,7 @@ TEST_F (Lv2ControlPorts, TheInlineDisplayDrawsWithinTheSizeItIsGivenWithoutAlloc
         }
 
         ASSERT_NE (surface, nullptr);
-        ASSERT_NE (surface->data, nullptr);
+        EXPECT_EQ (surface->data, pixels) << "the pixels the host was given moved";
         EXPECT_GT (surface->width, 0);
         EXPECT_LE ((uint32_t) surface->width, size.width);
         EXPECT_GT (surface->height, 0);
