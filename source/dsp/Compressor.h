@@ -6,6 +6,7 @@
 #include "ExactlyEqual.h"
 #include "GainCurve.h"
 #include "GainSolver.h"
+#include "Inlining.h"
 #include "Params.h"
 #include "VectorMath.h"
 #include "Voicing.h"
@@ -58,10 +59,7 @@ public:
         if (ch0 == nullptr || numSamples <= 0)
             return;
 
-        if (ch1 != nullptr)
-            processStretch<true> (ch0, ch1, numSamples);
-        else
-            processStretch<false> (ch0, nullptr, numSamples);
+        stretchLoops (*this, ch0, ch1, numSamples);
 
         if (std::abs (gainDb) < negligibleState)
             gainDb = 0.0;
@@ -80,6 +78,7 @@ public:
     void setMathKernels (const dsp::vectormath::Kernels& kernels) noexcept
     {
         math = &kernels;
+        stretchLoops = stretchLoopsFor (kernels.path);
         updateSaturation();
         updateTargetGains();
     }
@@ -186,8 +185,24 @@ private:
         peakGrDb = keptPeakGrDb;
     }
 
+    /** The per-sample loops below, compiled once for each instruction set the math paths run
+        on (Compressor.cpp); the math path chooses them, so a test of a path runs its loops. */
+    using StretchLoops = void (*) (Compressor&, float* ch0, float* ch1, int numSamples) noexcept;
+    static StretchLoops stretchLoopsFor (dsp::vectormath::Path path) noexcept;
+    static void stretchLoopsBaseline (Compressor&, float*, float*, int) noexcept;
+    static void stretchLoopsAvx2 (Compressor&, float*, float*, int) noexcept;
+    static void stretchLoopsAvx512 (Compressor&, float*, float*, int) noexcept;
+
+    VUSKCOMP_INLINE_INTO_CALLER void runStretch (float* ch0, float* ch1, int numSamples) noexcept
+    {
+        if (ch1 != nullptr)
+            processStretch<true> (ch0, ch1, numSamples);
+        else
+            processStretch<false> (ch0, nullptr, numSamples);
+    }
+
     template <bool stereo>
-    void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
     {
         for (int start = 0; start < numSamples; start += passLength)
         {
@@ -201,7 +216,7 @@ private:
     // Running each part over a whole pass keeps few values alive across the library calls
     // (which would otherwise spill every register) and lets independent calls overlap.
     template <bool stereo>
-    void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
     {
         auto& p = pass;
         detect<stereo> (ch0, ch1, n, p.a, p.b, p.level);
@@ -213,7 +228,7 @@ private:
         step's gain as a factor; currentDb ends where the pass left it. The target holds for
         the pass, so step i is target + (start - target) coef^(i + 1): no chain from sample to
         sample. Within settledDb of its target the gain snaps onto it and the pass needs no exp. */
-    void glideGains (double& currentDb, double targetDb, double targetGain, double* gains, int n) const noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void glideGains (double& currentDb, double targetDb, double targetGain, double* gains, int n) const noexcept
     {
         const double distance = currentDb - targetDb;
 
@@ -235,8 +250,8 @@ private:
 
     /** Input gain, then the level of the louder channel in dB. */
     template <bool stereo>
-    void detect (const float* ch0, [[maybe_unused]] const float* ch1, int n, double* a, [[maybe_unused]] double* b,
-                 double* level) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void detect (const float* ch0, [[maybe_unused]] const float* ch1, int n, double* a, [[maybe_unused]] double* b,
+                                             double* level) noexcept
     {
         // The gains and the log10s of the levels run over the whole pass at once.
         double* inGains = pass.exps;
@@ -263,7 +278,7 @@ private:
     }
 
     /** The gain in dB for each level: ballistics, program memory and release refresh. */
-    void computeGains (const double* level, int n, double* gains) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void computeGains (const double* level, int n, double* gains) noexcept
     {
         const dsp::GainCurve curve = dsp::GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
         const double thresholdDb = inForce.thresholdDb;
@@ -334,8 +349,8 @@ private:
 
     /** Gain, saturation, DC blocker and output gain, back into the buffers. */
     template <bool stereo>
-    void shapeOutput (float* ch0, [[maybe_unused]] float* ch1, int n, const double* a, [[maybe_unused]] const double* b,
-                      const double* gains) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void shapeOutput (float* ch0, [[maybe_unused]] float* ch1, int n, const double* a, [[maybe_unused]] const double* b,
+                                                  const double* gains) noexcept
     {
         // The exps and tanhs depend on nothing but this sample: they run over the whole pass
         // first, and only the DC blockers remain a chain.
@@ -441,6 +456,7 @@ private:
     float peakGrDb = 0.0f;
 
     const dsp::vectormath::Kernels* math = &dsp::vectormath::fastest();
+    StretchLoops stretchLoops = stretchLoopsFor (math->path);
 
     /** Hand-over between the parts of processPass; holds nothing from one pass to the next. */
     struct PassBuffers

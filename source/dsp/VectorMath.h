@@ -6,7 +6,8 @@ namespace vuskcomp::dsp::vectormath
 /** Ways the element-wise math can run. scalar is the C library, on every processor. sse2,
     the x86-64 baseline, takes SLEEF's two-lane exp and keeps the C library's log10 and tanh
     (SLEEF's SSE2 versions of those measured slower). avx2 (with FMA) and avx512 (AVX-512F)
-    take SLEEF's four- and eight-lane functions for all three, where the processor has them. */
+    take SLEEF's four- and eight-lane functions for all three, where the processor has them;
+    the compressor then also runs its loops built for that instruction set. */
 enum class Path
 {
     scalar,
