@@ -8,6 +8,35 @@
 namespace vuskcomp::dsp::reference
 {
 
+/** The gain computer's static curve written out plainly from its definition: a soft knee of
+    width knee, and the compression amount slope K (1 + curve K / 20). */
+struct ReferenceCurve
+{
+    double knee, slope, curve;
+
+    double kneeCurve (double e) const
+    {
+        if (2.0 * e < -knee)
+            return 0.0;
+        if (2.0 * e > knee)
+            return e;
+        return (e + knee / 2.0) * (e + knee / 2.0) / (2.0 * knee);
+    }
+
+    double kneeCurveSlope (double e) const
+    {
+        if (2.0 * e < -knee)
+            return 0.0;
+        if (2.0 * e > knee)
+            return 1.0;
+        return (e + knee / 2.0) / knee;
+    }
+
+    double amount (double e) const { return slope * kneeCurve (e) * (1.0 + curve * kneeCurve (e) / 20.0); }
+
+    double amountSlope (double e) const { return slope * kneeCurveSlope (e) * (1.0 + 2.0 * curve * kneeCurve (e) / 20.0); }
+};
+
 /** The compressor's algorithm written out plainly, step by step, in double precision, with
     no precomputed shortcuts, no loop hoisting and no approximations. It is slow on purpose:
     it is what the optimised vuskcomp::Compressor is held to, sample for sample. */
@@ -84,30 +113,8 @@ public:
 private:
     static double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
 
-    double kneeCurve (double e) const
-    {
-        if (2.0 * e < -knee)
-            return 0.0;
-        if (2.0 * e > knee)
-            return e;
-        return (e + knee / 2.0) * (e + knee / 2.0) / (2.0 * knee);
-    }
-
-    double kneeCurveSlope (double e) const
-    {
-        if (2.0 * e < -knee)
-            return 0.0;
-        if (2.0 * e > knee)
-            return 1.0;
-        return (e + knee / 2.0) / knee;
-    }
-
-    double amount (double e) const { return slope * kneeCurve (e) * (1.0 + curve * kneeCurve (e) / 20.0); }
-
-    double amountSlope (double e) const
-    {
-        return slope * kneeCurveSlope (e) * (1.0 + 2.0 * curve * kneeCurve (e) / 20.0);
-    }
+    double amount (double e) const { return ReferenceCurve { knee, slope, curve }.amount (e); }
+    double amountSlope (double e) const { return ReferenceCurve { knee, slope, curve }.amountSlope (e); }
 
     void computeAttackAndRelease()
     {
