@@ -64,7 +64,7 @@ inline double solveGain (double g0, const Ballistic& attack, const Ballistic& re
     const double delta = over0 / (ballistic.inverseOfOneMinusCoef + p0.slope);
     const double curvature = ballistic.oneMinusCoef * halfCurvatureBound (curve);
 
-    if (curvature * delta * delta >= negligibleStepDb) [[unlikely]]
+    if (curvature * delta * delta >= negligibleStepDb)
         return refineGain (g0 - delta, delta, ballistic, pulled, levelOverThreshold, curvature, curve);
 
     return g0 - delta;
