@@ -21,18 +21,22 @@ static_assert (std::atomic<int>::is_always_lock_free);
 constexpr std::array<int, 3> quitSignalNumbers { SIGTERM, SIGINT, SIGHUP };
 std::array<struct sigaction, quitSignalNumbers.size()> previousActions {};
 
-extern "C" void writeSignalToPipe (int signalNumber)
+extern "C"
 {
-    const auto savedErrno = errno;
-    const auto fd = pipeWriteEnd.load();
-
-    if (fd >= 0)
+    // C linkage as a handler for sigaction, internal like everything else here.
+    static void writeSignalToPipe (int signalNumber)
     {
-        const auto byte = static_cast<unsigned char> (signalNumber);
-        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
-    }
+        const auto savedErrno = errno;
+        const auto fd = pipeWriteEnd.load();
 
-    errno = savedErrno;
+        if (fd >= 0)
+        {
+            const auto byte = static_cast<unsigned char> (signalNumber);
+            [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+        }
+
+        errno = savedErrno;
+    }
 }
 }
 
