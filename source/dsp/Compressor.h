@@ -397,19 +397,29 @@ private:
         const double norm = satNorm;
         const double pole = dcCoef;
         const double poleSquared = pole * pole;
+
+        // The stage's offset and scale run over the whole pass too, in vectors; the DC
+        // blockers' loop is left with its chain and the output gain.
+        for (int k = 0; k < n; ++k)
+        {
+            shaped0[k] = (shaped0[k] - tanhOfBias) * norm;
+            if constexpr (stereo)
+                shaped1[k] = (shaped1[k] - tanhOfBias) * norm;
+        }
+
         dsp::DcBlocker dc0 = dcBlockers[0];
         [[maybe_unused]] dsp::DcBlocker dc1 = dcBlockers[1];
         int i = 0;
 
         for (; i + 1 < n; i += 2)
         {
-            const auto z0 = dc0.processPair ((shaped0[i] - tanhOfBias) * norm, (shaped0[i + 1] - tanhOfBias) * norm, pole, poleSquared);
+            const auto z0 = dc0.processPair (shaped0[i], shaped0[i + 1], pole, poleSquared);
             ch0[i] = (float) (outGains[i] * z0.first);
             ch0[i + 1] = (float) (outGains[i + 1] * z0.second);
 
             if constexpr (stereo)
             {
-                const auto z1 = dc1.processPair ((shaped1[i] - tanhOfBias) * norm, (shaped1[i + 1] - tanhOfBias) * norm, pole, poleSquared);
+                const auto z1 = dc1.processPair (shaped1[i], shaped1[i + 1], pole, poleSquared);
                 ch1[i] = (float) (outGains[i] * z1.first);
                 ch1[i + 1] = (float) (outGains[i + 1] * z1.second);
             }
@@ -417,10 +427,10 @@ private:
 
         if (i < n)
         {
-            ch0[i] = (float) (outGains[i] * dc0.process ((shaped0[i] - tanhOfBias) * norm, pole));
+            ch0[i] = (float) (outGains[i] * dc0.process (shaped0[i], pole));
 
             if constexpr (stereo)
-                ch1[i] = (float) (outGains[i] * dc1.process ((shaped1[i] - tanhOfBias) * norm, pole));
+                ch1[i] = (float) (outGains[i] * dc1.process (shaped1[i], pole));
         }
 
         dcBlockers[0] = dc0;
