@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FactoryPreset.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -10,16 +12,6 @@
     the presets as files and metadata (LV2 presets, .vstpreset files). */
 namespace vuskcomp::presets
 {
-
-struct FactoryPreset final
-{
-    const char* name;
-    const char* purpose;
-    float inputDb, outputDb, attackUs, releaseMs;
-    int ratioIndex;
-    float mixPercent;
-    bool trim, active;
-};
 
 /** Every factory preset, in the table's order. */
 juce::Span<const FactoryPreset> factoryPresets() noexcept;

@@ -3,6 +3,7 @@
 // through insertion, port changes, state saves and restores and the editor, plus the meter
 // ports, the inline display and the notify output.
 
+#include "presets/FactoryPreset.h"
 #include "support/RealtimeTrap.h"
 
 #include <gtest/gtest.h>
@@ -53,17 +54,7 @@ constexpr uint32_t blockSize = 256;
 std::string bundlePath;
 
 /** The factory presets' table as the build compiles it; its values are in the ports' units. */
-struct TablePreset
-{
-    const char* name;
-    const char* purpose;
-    float inputDb, outputDb, attackUs, releaseMs;
-    int ratioIndex;
-    float mixPercent;
-    bool trim, active;
-};
-
-constexpr TablePreset factoryTable[] = {
+constexpr vuskcomp::presets::FactoryPreset factoryTable[] = {
 #include "FactoryPresetTable.inc"
 };
 
