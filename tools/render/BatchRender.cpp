@@ -6,13 +6,13 @@
 #include "ProgressBar.h"
 #include "RenderTool.h"
 #include "Summary.h"
+#include "SystemText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -116,7 +116,7 @@ private:
         if (! folder.getParentDirectory().isDirectory())
             return "cannot create " + path + ": no such folder " + folder.getParentDirectory().getFullPathName();
         if (mkdir (path.toRawUTF8(), 0777) != 0)
-            return "cannot create " + path + ": " + juce::String::fromUTF8 (std::strerror (errno));
+            return "cannot create " + path + ": " + systemErrorText();
 
         createdFolder = true;
         return {};

@@ -1,4 +1,5 @@
 #include "CheckedFileStream.h"
+#include "SystemText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +41,7 @@ CheckedFileStream::~CheckedFileStream()
 void CheckedFileStream::fail()
 {
     if (firstError.isEmpty())
-        firstError = juce::String::fromUTF8 (std::strerror (errno));
+        firstError = systemErrorText();
 }
 
 bool CheckedFileStream::flushBuffer()

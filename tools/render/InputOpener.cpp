@@ -1,6 +1,7 @@
 #include "InputOpener.h"
 
 #include "StandardStreams.h"
+#include "SystemText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace vuskcomp::render
@@ -17,11 +17,6 @@ namespace vuskcomp::render
 
 namespace
 {
-juce::String systemError (int error)
-{
-    return juce::String::fromUTF8 (std::strerror (error));
-}
-
 juce::String temporaryFolder()
 {
     const auto* fromEnvironment = std::getenv ("TMPDIR");
@@ -65,15 +60,7 @@ bool writeAll (int fd, const char* data, size_t numBytes)
 
 juce::String describeKind (mode_t mode)
 {
-    if (S_ISDIR (mode))
-        return "a folder, not an audio file";
-    if (S_ISCHR (mode))
-        return "a character device";
-    if (S_ISBLK (mode))
-        return "a block device";
-    if (S_ISSOCK (mode))
-        return "a socket";
-    return "not a regular file";
+    return S_ISDIR (mode) ? juce::String ("a folder, not an audio file") : fileKindText (mode);
 }
 } // namespace
 
@@ -82,7 +69,7 @@ OpenedInput spoolToTemporaryFile (int sourceFd, const juce::String& name)
     const auto folder = temporaryFolder();
     OpenedInput result { createAnonymousFile (folder), {} };
     if (! result.fd.isOpen())
-        return { {}, name + ": cannot keep a copy of its data in " + folder + ": " + systemError (errno) };
+        return { {}, name + ": cannot keep a copy of its data in " + folder + ": " + systemErrorText() };
 
     std::vector<char> buffer (1 << 16);
     for (;;)
@@ -104,11 +91,11 @@ OpenedInput spoolToTemporaryFile (int sourceFd, const juce::String& name)
                 continue;
             }
 
-            return { {}, name + ": cannot be read: " + systemError (errno) };
+            return { {}, name + ": cannot be read: " + systemErrorText() };
         }
 
         if (! writeAll (result.fd.get(), buffer.data(), (size_t) numRead))
-            return { {}, name + ": cannot keep a copy of its data in " + folder + ": " + systemError (errno) };
+            return { {}, name + ": cannot keep a copy of its data in " + folder + ": " + systemErrorText() };
     }
 
     return result;
@@ -123,7 +110,7 @@ OpenedInput openInputFile (const juce::File& file)
         struct stat info
         {};
         if (fstat (STDIN_FILENO, &info) != 0)
-            return { {}, "standard input cannot be read: " + systemError (errno) };
+            return { {}, "standard input cannot be read: " + systemErrorText() };
 
         if (S_ISREG (info.st_mode))
             return { FileDescriptor (fcntl (STDIN_FILENO, F_DUPFD_CLOEXEC, 0)), {} };
@@ -147,13 +134,13 @@ OpenedInput openInputFile (const juce::File& file)
             return { {}, name + ": no such file" };
         if (error == ENXIO)
             return { {}, name + ": not a regular file or a pipe; refusing to read it" };
-        return { {}, name + ": cannot be opened: " + systemError (error) };
+        return { {}, name + ": cannot be opened: " + systemErrorText (error) };
     }
 
     struct stat info
     {};
     if (fstat (fd.get(), &info) != 0)
-        return { {}, name + ": cannot be read: " + systemError (errno) };
+        return { {}, name + ": cannot be read: " + systemErrorText() };
 
     if (S_ISREG (info.st_mode))
         return { std::move (fd), {} };

@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 #include "ParameterText.h"
 #include "SampleRateRange.h"
+#include "SystemText.h"
 
 #include "state/StateCodec.h"
 
@@ -11,18 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace vuskcomp::render
 {
-
-namespace
-{
-juce::String systemError()
-{
-    return juce::String::fromUTF8 (std::strerror (errno));
-}
-} // namespace
 
 juce::String readStateFile (const juce::File& file, juce::MemoryBlock& blob)
 {
@@ -32,12 +24,12 @@ juce::String readStateFile (const juce::File& file, juce::MemoryBlock& blob)
     // at all, so /dev/zero or a pipe cannot feed it for ever.
     const FileDescriptor fd (open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (! fd.isOpen())
-        return "cannot read state file " + path + ": " + systemError();
+        return "cannot read state file " + path + ": " + systemErrorText();
 
     struct stat info
     {};
     if (fstat (fd.get(), &info) != 0)
-        return "cannot read state file " + path + ": " + systemError();
+        return "cannot read state file " + path + ": " + systemErrorText();
     if (! S_ISREG (info.st_mode))
         return path + " is not a regular file; a state is read from a saved file only";
 
@@ -50,7 +42,7 @@ juce::String readStateFile (const juce::File& file, juce::MemoryBlock& blob)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return "cannot read state file " + path + ": " + systemError();
+            return "cannot read state file " + path + ": " + systemErrorText();
         if (got == 0)
             break;
         numRead += (size_t) got;

@@ -2,6 +2,7 @@
 
 #include "CheckedFileStream.h"
 #include "StandardStreams.h"
+#include "SystemText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 
 namespace vuskcomp::render
@@ -36,26 +36,6 @@ unsigned int randomNumbers()
 {
     std::random_device device;
     return device();
-}
-
-juce::String systemError()
-{
-    return juce::String::fromUTF8 (std::strerror (errno));
-}
-
-juce::String describeKind (mode_t mode)
-{
-    if (S_ISDIR (mode))
-        return "a folder";
-    if (S_ISCHR (mode))
-        return "a character device";
-    if (S_ISBLK (mode))
-        return "a block device";
-    if (S_ISFIFO (mode))
-        return "a named pipe";
-    if (S_ISSOCK (mode))
-        return "a socket";
-    return "not a regular file";
 }
 
 juce::String linkText (const juce::File& link)
@@ -99,7 +79,7 @@ juce::String SafeOutputFile::resolve (Destination& result) const
     if (lstat (path.toRawUTF8(), &info) != 0)
     {
         if (errno != ENOENT)
-            return "cannot write " + path + ": " + systemError();
+            return "cannot write " + path + ": " + systemErrorText();
 
         result = { target, std::nullopt };
         return {};
@@ -118,7 +98,7 @@ juce::String SafeOutputFile::resolve (Destination& result) const
         struct stat linked
         {};
         if (stat (resolved, &linked) != 0 || ! S_ISREG (linked.st_mode))
-            return path + " is a symbolic link to " + describeKind (linked.st_mode) + " (" + juce::String::fromUTF8 (resolved) + "); refusing to replace it";
+            return path + " is a symbolic link to " + fileKindText (linked.st_mode) + " (" + juce::String::fromUTF8 (resolved) + "); refusing to replace it";
 
         result = { juce::File (juce::String::fromUTF8 (resolved)), (mode_t) (linked.st_mode & 07777) };
         return {};
@@ -128,7 +108,7 @@ juce::String SafeOutputFile::resolve (Destination& result) const
         return path + " is a folder";
 
     if (! S_ISREG (info.st_mode))
-        return path + " is " + describeKind (info.st_mode) + ", not a regular file; refusing to replace it";
+        return path + " is " + fileKindText (info.st_mode) + ", not a regular file; refusing to replace it";
 
     result = { target, (mode_t) (info.st_mode & 07777) };
     return {};
@@ -161,7 +141,7 @@ juce::String SafeOutputFile::copyToStandardOutput()
 {
     const auto fd = open (temporary.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return "cannot read back the output for standard output: " + systemError();
+        return "cannot read back the output for standard output: " + systemErrorText();
 
     juce::String error;
     char buffer[1 << 16];
@@ -171,7 +151,7 @@ juce::String SafeOutputFile::copyToStandardOutput()
         if (numRead < 0 && errno == EINTR)
             continue;
         if (numRead < 0)
-            error = "cannot read back the output for standard output: " + systemError();
+            error = "cannot read back the output for standard output: " + systemErrorText();
         if (numRead <= 0)
             break;
 
@@ -181,7 +161,7 @@ juce::String SafeOutputFile::copyToStandardOutput()
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                error = "cannot write to standard output: " + systemError();
+                error = "cannot write to standard output: " + systemErrorText();
             else
             {
                 at += written;
@@ -249,7 +229,7 @@ juce::String SafeOutputFile::createTemporary()
         }
 
         if (errno != EEXIST)
-            return systemError();
+            return systemErrorText();
     }
 
     return "no free temporary name";
@@ -296,11 +276,11 @@ juce::String SafeOutputFile::commit (bool force)
         return target.getFullPathName() + " now leads somewhere else than when the render started; not replaced";
 
     if (now.keptMode.has_value() && chmod (temporary.getFullPathName().toRawUTF8(), *now.keptMode) != 0)
-        return "cannot keep the permissions of " + target.getFullPathName() + ": " + systemError();
+        return "cannot keep the permissions of " + target.getFullPathName() + ": " + systemErrorText();
 
     // rename() replaces the file in one step: a reader sees the old file or the new one.
     if (std::rename (temporary.getFullPathName().toRawUTF8(), destination.file.getFullPathName().toRawUTF8()) != 0)
-        return "cannot move the finished file to " + destination.file.getFullPathName() + ": " + systemError();
+        return "cannot move the finished file to " + destination.file.getFullPathName() + ": " + systemErrorText();
 
     cleanup.release();
     temporary = juce::File();
