@@ -45,6 +45,8 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
     {
         const auto& arg = args[i];
         const auto hasValue = i + 1 < args.size();
+        // The next argument as a path, relative to the working folder.
+        const auto takeFile = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]); };
 
         if (arg == "--list")
         {
@@ -65,15 +67,15 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
         }
         else if (arg == "--plugin" && hasValue)
         {
-            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            options.plugin = takeFile();
         }
         else if (arg == "--realtime-accepted" && hasValue)
         {
-            options.realtimeAccepted = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            options.realtimeAccepted = takeFile();
         }
         else if (arg == "--presets" && hasValue)
         {
-            options.presets = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            options.presets = takeFile();
         }
         else if (arg == "--strict-realtime")
         {
@@ -94,15 +96,15 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
         }
         else if (arg == "--vst3" && hasValue)
         {
-            options.benchVst3 = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            options.benchVst3 = takeFile();
         }
         else if (arg == "--earlier-vst3" && hasValue)
         {
-            options.benchEarlierVst3 = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            options.benchEarlierVst3 = takeFile();
         }
         else if (arg == "--lv2" && hasValue)
         {
-            options.benchLv2 = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            options.benchLv2 = takeFile();
         }
         else if (arg == "--rounds" && hasValue)
         {
