@@ -176,10 +176,7 @@ TEST_P (LossyOutputTest, KeepsTheLengthAndLevel)
 {
     const auto& trip = GetParam();
     rendertest::ScratchFolder folder;
-    juce::AudioBuffer<float> sine (2, 48000);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < sine.getNumSamples(); ++i)
-            sine.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+    const auto sine = rendertest::sine (2, 48000, 48000.0, 440.0, 0.25f);
     rendertest::writeAudioFile (folder ("in.wav"), sine, 48000.0, 24);
 
     const auto result = rendertest::runTool ({ "in.wav", trip.outputName, "--mix", "0" }, folder.get());
@@ -220,9 +217,7 @@ TEST (FileRoundTrip, FloatOutputKeepsLevelsAboveFullScale)
     // Input 0 dB keeps the sine far below the threshold; with the trim's +24 dB and the
     // output's +12 dB the -6 dBFS sine leaves at +6 dBFS, which only a float file can hold.
     rendertest::ScratchFolder folder;
-    juce::AudioBuffer<float> sine (1, 48000);
-    for (int i = 0; i < sine.getNumSamples(); ++i)
-        sine.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+    const auto sine = rendertest::sine (1, 48000, 48000.0, 440.0, 0.5f);
     rendertest::writeAudioFile (folder ("sine.wav"), sine, 48000.0, 32);
 
     const auto result = rendertest::runTool ({ "sine.wav", "out.wav", "--output", "12", "--input", "0" }, folder.get());
@@ -288,10 +283,7 @@ TEST_P (NonFiniteTest, IsCountedPlacedAndKeptOutOfTheSummary)
 {
     const auto& c = GetParam();
     rendertest::ScratchFolder folder;
-    juce::AudioBuffer<float> sound (2, 4800);
-    for (int i = 0; i < sound.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            sound.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 600.0 * i / 48000.0));
+    auto sound = rendertest::sine (2, 4800, 48000.0, 600.0, 0.5f);
     c.spoil (sound);
     rendertest::writeAudioFile (folder ("in.wav"), sound, 48000.0, 32);
 

@@ -174,4 +174,16 @@ inline juce::AudioBuffer<float> quantisedNoise (int channels, int numSamples, in
     return buffer;
 }
 
+/** The same sine on every channel: amplitude * sin (2 pi hz i / sampleRate). */
+inline juce::AudioBuffer<float> sine (int channels, int numSamples, double sampleRate, double hz, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate));
+
+    return buffer;
+}
+
 } // namespace rendertest

@@ -89,9 +89,7 @@ TEST (Renderer, AQuietSineAtFullMixLinesUpWithTheInput)
 {
     // A one-sample shift of a 1 kHz sine leaves a residual of -18 dB; aligned, only the
     // filters' ripple and the DC blocker's phase remain.
-    juce::AudioBuffer<float> sine (1, 24000);
-    for (int i = 0; i < sine.getNumSamples(); ++i)
-        sine.setSample (0, i, 0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+    const auto sine = rendertest::sine (1, 24000, rate, 1000.0, 0.01f);
 
     const auto result = render (sine, unityWet);
 
@@ -186,10 +184,7 @@ TEST (Renderer, NonFiniteInputIsCountedSilencedAndLeftOutOfTheFigures)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    juce::AudioBuffer<float> input (2, 4800);
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 600.0 * i / rate));
+    auto input = rendertest::sine (2, 4800, rate, 600.0, 0.5f);
     input.setSample (1, 1200, nan);
     input.setSample (0, 1300, inf);
     input.setSample (1, 3000, -inf);
@@ -214,10 +209,7 @@ TEST (Renderer, NonFiniteInputIsCountedSilencedAndLeftOutOfTheFigures)
 TEST (Renderer, StatsDescribeTheSignals)
 {
     // Full-scale sine: peak 0 dBFS, RMS -3.01 dBFS; IN off passes it, delayed, unchanged.
-    juce::AudioBuffer<float> sine (2, 48000);
-    for (int i = 0; i < sine.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            sine.setSample (ch, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 750.0 * i / rate));
+    const auto sine = rendertest::sine (2, 48000, rate, 750.0, 1.0f);
 
     const auto bypassed = render (sine, { { "--in", vuskcomp::ID::active, "off" } });
     EXPECT_NEAR (bypassed.stats.input.getPeakDb(), 0.0, 0.01);

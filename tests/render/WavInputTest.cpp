@@ -291,9 +291,7 @@ TEST_P (EncodedWavTest, IsDecodedIntoA16BitOutput)
 {
     const auto& c = GetParam();
     rendertest::ScratchFolder folder;
-    juce::AudioBuffer<float> sine (1, 8000);
-    for (int i = 0; i < sine.getNumSamples(); ++i)
-        sine.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 8000.0));
+    const auto sine = rendertest::sine (1, 8000, 8000.0, 440.0, 0.5f);
     rendertest::writeSoundFile (folder ("speech.wav"), sine, 8000.0, c.format);
 
     const auto result = rendertest::runTool ({ "speech.wav", "out.wav", "--mix", "0" }, folder.get());
