@@ -314,8 +314,7 @@ private:
             // The overshoot at g0 counted from the knee's foot, with the half knee added
             // before g0 is known: one sum less between one sample's gain and the next.
             const double footOverKept = levelOverKept + curve.halfKneeDb;
-            const dsp::CurvePoint p0 = curve.pointAtFoot ((footOverKept + g0) + dropTaken);
-            const double g = std::min (dsp::solveGain (g0, attack, release, levelOverThreshold, p0, curve), 0.0);
+            const double g = dsp::solveGain (g0, attack, release, levelOverThreshold, (footOverKept + g0) + dropTaken, curve);
 
             const double share = std::min (g * sharePerGainDb, 1.0);
             const bool rising = share > programValue;

@@ -72,9 +72,7 @@ struct GainCurve final
     }
 
     /** S and S' at the overshoot footDb - W / 2, the same values as amountAt and amountSlopeAt
-        give (to rounding). Counted from the knee's foot and written as polynomials of x, S is
-        four operations away from the overshoot instead of six: this lies on the chain from one
-        sample's gain to the next. */
+        give (to rounding), from the polynomials of x that the gain solver's first step uses. */
     CurvePoint pointAtFoot (double footDb) const noexcept
     {
         const double x = footDb;

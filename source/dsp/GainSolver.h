@@ -2,6 +2,8 @@
 
 #include "GainCurve.h"
 
+#include <algorithm>
+
 namespace vuskcomp::dsp
 {
 
@@ -42,32 +44,74 @@ inline double halfCurvatureBound (const GainCurve& curve) noexcept
     return g;
 }
 
-/** Solves g = coef g0 - (1 - coef) S(L + g - T) with at most four Newton steps from g0, the
-    last sample's gain; L - T is levelOverThreshold and p0 holds S and S' at g0. The
-    coefficient is the attack's where g0 + S > 0 there (the gain must fall), the release's
-    otherwise. */
-inline double solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, CurvePoint p0,
-                         const GainCurve& curve) noexcept
+/** The general form of solveGain, for the rare samples whose last gain lies below the knee
+    while the root does not: the first step from the curve's point p0 at g0. */
+[[gnu::noinline]] inline double solveGainAcrossKneeFoot (double g0, const Ballistic& attack, const Ballistic& release,
+                                                         double levelOverThreshold, CurvePoint p0, const GainCurve& curve) noexcept
 {
     const double over0 = g0 + p0.amount;
     const Ballistic& ballistic = over0 > 0.0 ? attack : release;
-    const double pulled = ballistic.coef * g0;
-
-    // Below the knee S is 0 all the way from g0 (which is at most pulled) to pulled, so the
-    // root is pulled itself.
-    if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
-        return pulled;
-
-    // The first step: at g0 the equation's left side, g - coef g0 + (1 - coef) S, is
-    // (1 - coef)(g0 + S), and its slope 1 + (1 - coef) S'. Divided through by (1 - coef),
-    // only one sum stands between the curve and the division.
     const double delta = over0 / (ballistic.inverseOfOneMinusCoef + p0.slope);
     const double curvature = ballistic.oneMinusCoef * halfCurvatureBound (curve);
 
     if (curvature * delta * delta >= negligibleStepDb)
-        return refineGain (g0 - delta, delta, ballistic, pulled, levelOverThreshold, curvature, curve);
+        return std::min (refineGain (g0 - delta, delta, ballistic, ballistic.coef * g0, levelOverThreshold, curvature, curve), 0.0);
+
+    return std::min (g0 - delta, 0.0);
+}
+
+/** Newton's first step has moved g0 by delta: further steps where they are not negligible.
+    Without them the gain needs no clamp at 0: with S, S' >= 0 and 1 / (1 - coef) >= 1 the step
+    ends between g0 and 0 or below g0, in exact arithmetic and after rounding. */
+inline double finishGain (double g0, double delta, const Ballistic& ballistic, double levelOverThreshold, const GainCurve& curve) noexcept
+{
+    const double curvature = ballistic.oneMinusCoef * halfCurvatureBound (curve);
+
+    if (curvature * delta * delta >= negligibleStepDb)
+        return std::min (refineGain (g0 - delta, delta, ballistic, ballistic.coef * g0, levelOverThreshold, curvature, curve), 0.0);
 
     return g0 - delta;
+}
+
+/** Solves g = coef g0 - (1 - coef) S(L + g - T) for g <= 0 with at most four Newton steps from
+    g0 <= 0, the last sample's gain; L - T is levelOverThreshold and footDb the overshoot at g0
+    counted from the knee's foot. The coefficient is the attack's where g0 + S > 0 there (the
+    gain must fall), the release's otherwise.
+
+    This is the chain from one sample's gain to the next, so the step is written for a short
+    one: the regions are branches (the level rarely changes region from one sample to the next
+    as often as a select would cost), and in the knee S and S' are sums of two products each,
+    S = k0 x^2 + k2 x^4 and S' = k0' x + k2' x^3, with g0 and 1 / (1 - coef) added into the
+    shorter product first. */
+inline double solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, double footDb,
+                         const GainCurve& curve) noexcept
+{
+    // Below the knee at the release's pull, S is 0 all the way from g0 (which is at most
+    // pulled) to pulled, so g0 + S <= 0 picks the release and the root is pulled itself.
+    const double pulled = release.coef * g0;
+
+    if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
+        return pulled;
+
+    const double x = footDb;
+
+    if (x < 0.0)
+        return solveGainAcrossKneeFoot (g0, attack, release, levelOverThreshold, curve.pointAtFoot (x), curve);
+
+    if (x <= curve.kneeDb)
+    {
+        const double xSquared = x * x;
+        const double over0 = (g0 + curve.kneeAmount0 * x * x) + curve.kneeAmount2 * xSquared * xSquared;
+        const Ballistic& ballistic = over0 > 0.0 ? attack : release;
+        const double denominator = (ballistic.inverseOfOneMinusCoef + curve.kneeSlope0 * x) + curve.kneeSlope2 * x * xSquared;
+        return finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve);
+    }
+
+    const double e = x - curve.halfKneeDb;
+    const double over0 = g0 + e * (curve.ratioMinusOne + curve.aboveAmount1 * e);
+    const Ballistic& ballistic = over0 > 0.0 ? attack : release;
+    const double denominator = ballistic.inverseOfOneMinusCoef + (curve.ratioMinusOne + curve.aboveSlope1 * e);
+    return finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve);
 }
 
 } // namespace vuskcomp::dsp

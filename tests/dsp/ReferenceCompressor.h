@@ -35,6 +35,23 @@ struct ReferenceCurve
     double amount (double e) const { return slope * kneeCurve (e) * (1.0 + curve * kneeCurve (e) / 20.0); }
 
     double amountSlope (double e) const { return slope * kneeCurveSlope (e) * (1.0 + 2.0 * curve * kneeCurve (e) / 20.0); }
+
+    /** The gain after the last gain `previous` at a level over the threshold in force t: the
+        direction from the target, then four Newton steps, no more and no fewer, clamped at 0. */
+    double solveGain (double previous, double level, double t, double attackCoef, double releaseCoef) const
+    {
+        const double target = -amount (level + previous - t);
+        const double coef = previous > target ? attackCoef : releaseCoef;
+
+        double g = previous;
+        for (int step = 0; step < 4; ++step)
+        {
+            const double f = g - coef * previous + (1.0 - coef) * amount (level + g - t);
+            const double fPrime = 1.0 + (1.0 - coef) * amountSlope (level + g - t);
+            g = g - f / fPrime;
+        }
+        return std::min (g, 0.0);
+    }
 };
 
 /** The compressor's algorithm written out plainly, step by step, in double precision, with
@@ -113,9 +130,6 @@ public:
 private:
     static double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
 
-    double amount (double e) const { return ReferenceCurve { knee, slope, curve }.amount (e); }
-    double amountSlope (double e) const { return ReferenceCurve { knee, slope, curve }.amountSlope (e); }
-
     void computeAttackAndRelease()
     {
         attackCoef = attackCoefFor (fs, attackUs, coefsForAll);
@@ -143,18 +157,7 @@ private:
         const double level = 20.0 * std::log10 (std::max (std::abs (a), std::abs (b)) + 1.0e-6);
         const double t = threshold - (double) rivov.programThresholdDb * program;
 
-        const double previous = gainDb;
-        const double target = -amount (level + previous - t);
-        const double coef = previous > target ? attackCoef : releaseCoef;
-
-        double g = previous;
-        for (int step = 0; step < 4; ++step)
-        {
-            const double f = g - coef * previous + (1.0 - coef) * amount (level + g - t);
-            const double fPrime = 1.0 + (1.0 - coef) * amountSlope (level + g - t);
-            g = g - f / fPrime;
-        }
-        gainDb = std::min (g, 0.0);
+        gainDb = ReferenceCurve { knee, slope, curve }.solveGain (gainDb, level, t, attackCoef, releaseCoef);
 
         const double u = std::min (-gainDb / 12.0, 1.0);
         program = u + (program - u) * (u > program ? programRiseCoef : programFallCoef);

@@ -1,0 +1,60 @@
+#include "ReferenceCompressor.h"
+#include "dsp/GainSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The solver's first step from the knee's foot, with its region branches and early stop, must
+// land where four plain Newton steps from the definition land: below the knee, across its
+// foot, inside it, above it, falling (attack) and rising (release).
+namespace
+{
+using vuskcomp::dsp::Ballistic;
+using vuskcomp::dsp::GainCurve;
+using vuskcomp::dsp::reference::ReferenceCurve;
+
+TEST (GainSolver, LandsWhereFourPlainNewtonStepsLand)
+{
+    const ReferenceCurve curves[] = { { 10.0, 3.0, 0.15 }, { 10.0, 19.0, 0.15 }, { 1.0, 30.0, 0.3 } };
+    // Attack and release pairs: the default settings at 96 kHz, and fast ones whose steps are
+    // large enough to need more than one Newton step.
+    const std::pair<double, double> ballistics[] = { { 0.97711, 0.99996 }, { 0.5, 0.9 } };
+    const double lastGainsDb[] = { 0.0, -0.25, -3.0, -9.5, -20.0, -45.0 };
+    const double thresholdDb = -18.0;
+    int differentRegions = 0;
+
+    for (const auto& d : curves)
+    {
+        const auto curve = GainCurve::of (d.knee, d.slope, d.curve);
+
+        for (const auto& [attackCoef, releaseCoef] : ballistics)
+        {
+            const auto attack = Ballistic::of (attackCoef), release = Ballistic::of (releaseCoef);
+
+            for (const double g0 : lastGainsDb)
+            {
+                // Levels in steps that do not divide the knee, so that the foot falls between them.
+                for (double level = thresholdDb - 40.0; level < thresholdDb + 70.0; level += 0.37)
+                {
+                    const double levelOverThreshold = level - thresholdDb;
+                    const double foot = levelOverThreshold + d.knee / 2.0 + g0;
+                    const double mine = solveGain (g0, attack, release, levelOverThreshold, foot, curve);
+                    const double plain = d.solveGain (g0, level, thresholdDb, attackCoef, releaseCoef);
+
+                    EXPECT_NEAR (mine, plain, 1.0e-9 + 1.0e-12 * std::abs (plain))
+                        << "knee " << d.knee << ", ratio - 1 " << d.slope << ", coefs " << attackCoef << "/" << releaseCoef << ", g0 " << g0
+                        << ", level over threshold " << levelOverThreshold;
+                    EXPECT_LE (mine, 0.0);
+
+                    // The last gain below the knee's foot but the root in the knee: the rare path.
+                    if (foot < 0.0 && 2.0 * (levelOverThreshold + releaseCoef * g0) >= -d.knee)
+                        ++differentRegions;
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (differentRegions, 0) << "no case crossed the knee's foot";
+}
+} // namespace
