@@ -201,27 +201,122 @@ private:
             processStretch<false> (ch0, nullptr, numSamples);
     }
 
+    /** The output stage's last part, the DC blockers and the output gain, for the pass whose
+        shaped samples wait in the pass buffers: a chain of its own from sample to sample,
+        which runs beside the next pass's gain computer. Holds the blockers' state while the
+        stretch runs. */
+    template <bool stereo>
+    struct OutputTail final
+    {
+        explicit OutputTail (Compressor& c) noexcept
+            : owner (c), dc0 (c.dcBlockers[0]), dc1 (c.dcBlockers[1]), pole (c.dcCoef), poleSquared (c.dcCoef * c.dcCoef)
+        {
+        }
+
+        /** Hands the pass just shaped to the tail; the previous one must be finished. */
+        void wait (float* ch0, float* ch1, int n) noexcept
+        {
+            out0 = ch0;
+            out1 = ch1;
+            count = n;
+            next = 0;
+        }
+
+        /** The pair of samples from i (even), if the waiting pass has them. */
+        VUSKCOMP_INLINE_INTO_CALLER void pairAt (int i) noexcept
+        {
+            if (i + 1 < count)
+            {
+                pair (i);
+                next = i + 2;
+            }
+        }
+
+        /** Whatever the waiting pass has left: pairs, then a single last sample. */
+        VUSKCOMP_INLINE_INTO_CALLER void finish() noexcept
+        {
+            int i = next;
+
+            for (; i + 1 < count; i += 2)
+                pair (i);
+
+            if (i < count)
+            {
+                const double* outGains = owner.pass.outGains;
+                out0[i] = (float) (outGains[i] * dc0.process (owner.pass.shaped[i], pole));
+
+                if constexpr (stereo)
+                    out1[i] = (float) (outGains[i] * dc1.process (owner.pass.shaped[passLength + i], pole));
+            }
+
+            count = 0;
+            next = 0;
+        }
+
+        /** Back into the compressor, at the end of the stretch. */
+        void store() noexcept
+        {
+            owner.dcBlockers[0] = dc0;
+
+            if constexpr (stereo)
+                owner.dcBlockers[1] = dc1;
+        }
+
+    private:
+        VUSKCOMP_INLINE_INTO_CALLER void pair (int i) noexcept
+        {
+            const double* outGains = owner.pass.outGains;
+            const double* shaped = owner.pass.shaped;
+            const auto z0 = dc0.processPair (shaped[i], shaped[i + 1], pole, poleSquared);
+            out0[i] = (float) (outGains[i] * z0.first);
+            out0[i + 1] = (float) (outGains[i + 1] * z0.second);
+
+            if constexpr (stereo)
+            {
+                const auto z1 = dc1.processPair (shaped[passLength + i], shaped[passLength + i + 1], pole, poleSquared);
+                out1[i] = (float) (outGains[i] * z1.first);
+                out1[i + 1] = (float) (outGains[i + 1] * z1.second);
+            }
+        }
+
+        Compressor& owner;
+        dsp::DcBlocker dc0, dc1;
+        const double pole, poleSquared;
+        float* out0 = nullptr;
+        float* out1 = nullptr;
+        int count = 0, next = 0;
+    };
+
     template <bool stereo>
     VUSKCOMP_INLINE_INTO_CALLER void processStretch (float* ch0, [[maybe_unused]] float* ch1, int numSamples) noexcept
     {
+        OutputTail<stereo> tail (*this);
+
         for (int start = 0; start < numSamples; start += passLength)
         {
             const int n = std::min (passLength, numSamples - start);
-            processPass<stereo> (ch0 + start, stereo ? ch1 + start : nullptr, n);
+            processPass<stereo> (ch0 + start, stereo ? ch1 + start : nullptr, n, tail);
         }
+
+        tail.finish();
+        tail.store();
     }
 
-    // Of a sample's work only the gain computer is a chain from sample to sample; the
-    // detector before it and the output stage after it depend on it only through the gain.
-    // Running each part over a whole pass keeps few values alive across the library calls
-    // (which would otherwise spill every register) and lets independent calls overlap.
+    // Of a sample's work only the gain computer and the DC blockers are chains from sample to
+    // sample; the detector before the gain computer and the output stage after it depend on
+    // it only through the gain. Running each part over a whole pass keeps few values alive
+    // across the library calls (which would otherwise spill every register) and lets
+    // independent calls overlap; the previous pass's DC blockers run inside the gain loop,
+    // where their chain fills the time the gain computer's leaves idle.
     template <bool stereo>
-    VUSKCOMP_INLINE_INTO_CALLER void processPass (float* ch0, [[maybe_unused]] float* ch1, int n) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void processPass (float* ch0, [[maybe_unused]] float* ch1, int n, OutputTail<stereo>& tail) noexcept
     {
         auto& p = pass;
         detect<stereo> (ch0, ch1, n, p.a, p.b, p.level);
-        computeGains (p.level, n, p.gains);
-        shapeOutput<stereo> (ch0, ch1, n, p.a, p.b, p.gains);
+        computeGains (p.level, n, p.gains, [&tail] (int i) { tail.pairAt (i); });
+        tail.finish();
+        shapeOutput<stereo> (n, p.a, p.b, p.gains);
+        tail.wait (ch0, ch1, n);
     }
 
     /** Moves a gain in dB one smoother step per sample towards its target and writes each
@@ -277,8 +372,10 @@ private:
             level[i] *= 20.0;
     }
 
-    /** The gain in dB for each level: ballistics, program memory and release refresh. */
-    VUSKCOMP_INLINE_INTO_CALLER void computeGains (const double* level, int n, double* gains) noexcept
+    /** The gain in dB for each level: ballistics, program memory and release refresh. Calls
+        alongside (i - 1) after every odd i, for work that needs no gain of this pass. */
+    template <typename Alongside>
+    VUSKCOMP_INLINE_INTO_CALLER void computeGains (const double* level, int n, double* gains, Alongside&& alongside) noexcept
     {
         const dsp::GainCurve curve = dsp::GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
         const double thresholdDb = inForce.thresholdDb;
@@ -336,6 +433,9 @@ private:
             lowestGain = std::min (lowestGain, g);
             gains[i] = g;
             g0 = g;
+
+            if ((i & 1) != 0)
+                alongside (i - 1);
         }
 
         releaseCoef = release.coef;
@@ -346,14 +446,13 @@ private:
         peakGrDb = std::max (peakGrDb, (float) -lowestGain);
     }
 
-    /** Gain, saturation, DC blocker and output gain, back into the buffers. */
+    /** Gain and saturation, into the pass buffers, with the output gains; the output tail
+        takes them from there. */
     template <bool stereo>
-    VUSKCOMP_INLINE_INTO_CALLER void shapeOutput (float* ch0, [[maybe_unused]] float* ch1, int n, const double* a, [[maybe_unused]] const double* b,
-                                                  const double* gains) noexcept
+    VUSKCOMP_INLINE_INTO_CALLER void shapeOutput (int n, const double* a, [[maybe_unused]] const double* b, const double* gains) noexcept
     {
-        // The exps and tanhs depend on nothing but this sample: they run over the whole pass
-        // first, and only the DC blockers remain a chain.
-        double* outGains = pass.exps;
+        // The exps and tanhs depend on nothing but this sample: they run over the whole pass.
+        double* outGains = pass.outGains;
         double* reductionGains = pass.exps + passLength;
         double* shaped0 = pass.shaped;
         [[maybe_unused]] double* shaped1 = pass.shaped + passLength;
@@ -394,48 +493,14 @@ private:
 
         const double tanhOfBias = tanhBias;
         const double norm = satNorm;
-        const double pole = dcCoef;
-        const double poleSquared = pole * pole;
 
-        // The stage's offset and scale run over the whole pass too, in vectors; the DC
-        // blockers' loop is left with its chain and the output gain.
+        // The stage's offset and scale run over the whole pass too, in vectors.
         for (int k = 0; k < n; ++k)
         {
             shaped0[k] = (shaped0[k] - tanhOfBias) * norm;
             if constexpr (stereo)
                 shaped1[k] = (shaped1[k] - tanhOfBias) * norm;
         }
-
-        dsp::DcBlocker dc0 = dcBlockers[0];
-        [[maybe_unused]] dsp::DcBlocker dc1 = dcBlockers[1];
-        int i = 0;
-
-        for (; i + 1 < n; i += 2)
-        {
-            const auto z0 = dc0.processPair (shaped0[i], shaped0[i + 1], pole, poleSquared);
-            ch0[i] = (float) (outGains[i] * z0.first);
-            ch0[i + 1] = (float) (outGains[i + 1] * z0.second);
-
-            if constexpr (stereo)
-            {
-                const auto z1 = dc1.processPair (shaped1[i], shaped1[i + 1], pole, poleSquared);
-                ch1[i] = (float) (outGains[i] * z1.first);
-                ch1[i + 1] = (float) (outGains[i + 1] * z1.second);
-            }
-        }
-
-        if (i < n)
-        {
-            ch0[i] = (float) (outGains[i] * dc0.process (shaped0[i], pole));
-
-            if constexpr (stereo)
-                ch1[i] = (float) (outGains[i] * dc1.process (shaped1[i], pole));
-        }
-
-        dcBlockers[0] = dc0;
-
-        if constexpr (stereo)
-            dcBlockers[1] = dc1;
     }
 
     const Voicing* voicing = &rivov;
@@ -467,11 +532,13 @@ private:
     const dsp::vectormath::Kernels* math = &dsp::vectormath::fastest();
     StretchLoops stretchLoops = stretchLoopsFor (math->path);
 
-    /** Hand-over between the parts of processPass; holds nothing from one pass to the next. */
+    /** Hand-over between the parts of processPass; only the shaped samples and the output
+        gains are kept into the next pass, for the output tail. */
     struct PassBuffers
     {
         double a[passLength], b[passLength], level[passLength], gains[passLength];
-        double exps[2 * passLength];   // gains as factors: input or output, then the gain computer's
+        double exps[2 * passLength];   // gains as factors: input, then the gain computer's
+        double outGains[passLength];   // output gains as factors, until the output tail is done
         double shaped[2 * passLength]; // channel 0, then channel 1
     };
     PassBuffers pass;
