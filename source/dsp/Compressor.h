@@ -160,6 +160,7 @@ private:
     void clearRunningState() noexcept
     {
         gainDb = 0.0;
+        gainCeilingDb = 0.0;
         program = 0.0;
         inGainDb = inForce.inGainDbTarget;
         outGainDb = inForce.outGainDbTarget;
@@ -396,7 +397,12 @@ private:
         const double risePerGain = riseTake * sharePerGainDb, fallPerGain = fallTake * sharePerGainDb;
 
         dsp::Ballistic release = dsp::Ballistic::of (releaseCoef);
+        // No sample of the pass sees the threshold lowered by more than this: the program
+        // memory rises by at most 1 - riseCoef per sample. Known before the loop, it keeps
+        // the early decision below off the program memory's chain.
+        const double dropCeiling = programThresholdDb * std::min (1.0, program + n * (1.0 - riseCoef));
         double g0 = gainDb;
+        double ceiling = std::max (gainCeilingDb, gainDb); // gainDb may have been snapped to 0 since
         double programValue = program;
         double dropKept = programThresholdDb * programValue;
         double dropTaken = 0.0;
@@ -411,7 +417,20 @@ private:
             // The overshoot at g0 counted from the knee's foot, with the half knee added
             // before g0 is known: one sum less between one sample's gain and the next.
             const double footOverKept = levelOverKept + curve.halfKneeDb;
-            const double g = dsp::solveGain (g0, attack, release, levelOverThreshold, (footOverKept + g0) + dropTaken, curve);
+            dsp::GainStep step;
+
+            if (dsp::surelyBelowKnee ((level[i] - thresholdDb) + dropCeiling, ceiling, release, curve))
+            {
+                const double pulled = release.coef * g0;
+                step = { pulled, pulled };
+            }
+            else
+            {
+                step = dsp::solveGain (g0, attack, release, levelOverThreshold, (footOverKept + g0) + dropTaken, curve);
+            }
+
+            const double g = step.gainDb;
+            ceiling = step.ceilingDb;
 
             const double share = std::min (g * sharePerGainDb, 1.0);
             const bool rising = share > programValue;
@@ -440,6 +459,7 @@ private:
 
         releaseCoef = release.coef;
         gainDb = g0;
+        gainCeilingDb = ceiling;
         program = programValue;
         releaseCounter = counter;
         // The largest reduction of the pass is the lowest gain; rounding to float keeps the order.
@@ -524,6 +544,7 @@ private:
     double inGainTarget = 1.0; // the factors of the two targets
     double outGainTarget = 1.0;
     double gainDb = 0.0;
+    double gainCeilingDb = 0.0; // an upper bound of gainDb known before it (dsp::GainStep)
     double program = 0.0;
     int releaseCounter = 0;
     dsp::DcBlocker dcBlockers[2];

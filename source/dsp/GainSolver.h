@@ -73,6 +73,24 @@ inline double finishGain (double g0, double delta, const Ballistic& ballistic, d
     return g0 - delta;
 }
 
+/** A solved gain and an upper bound of it that needs g0 alone: coef g0, with the coefficient
+    that solved it (the root lies below coef g0, since S, S' >= 0). */
+struct GainStep final
+{
+    double gainDb, ceilingDb;
+};
+
+/** Whether the level lies below the knee at the release's pull even from the highest gain the
+    last sample can have reached, given the highest level over the threshold in force this
+    sample can have. Then the root is the release's pull, as solveGain finds too. Decided
+    from the last sample's ceiling, long before its gain is known: where the level moves in
+    and out of this region at random, a mispredicted branch on it costs little, while one on
+    the last gain itself stalls the chain from one sample to the next. */
+inline bool surelyBelowKnee (double levelOverThresholdCeiling, double gainCeilingDb, const Ballistic& release, const GainCurve& curve) noexcept
+{
+    return 2.0 * (levelOverThresholdCeiling + release.coef * gainCeilingDb) < -curve.kneeDb;
+}
+
 /** Solves g = coef g0 - (1 - coef) S(L + g - T) for g <= 0 with at most four Newton steps from
     g0 <= 0, the last sample's gain; L - T is levelOverThreshold and footDb the overshoot at g0
     counted from the knee's foot. The coefficient is the attack's where g0 + S > 0 there (the
@@ -83,20 +101,21 @@ inline double finishGain (double g0, double delta, const Ballistic& ballistic, d
     as often as a select would cost), and in the knee S and S' are sums of two products each,
     S = k0 x^2 + k2 x^4 and S' = k0' x + k2' x^3, with g0 and 1 / (1 - coef) added into the
     shorter product first. */
-inline double solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, double footDb,
-                         const GainCurve& curve) noexcept
+inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, double footDb,
+                           const GainCurve& curve) noexcept
 {
     // Below the knee at the release's pull, S is 0 all the way from g0 (which is at most
     // pulled) to pulled, so g0 + S <= 0 picks the release and the root is pulled itself.
     const double pulled = release.coef * g0;
 
     if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
-        return pulled;
+        return { pulled, pulled };
 
     const double x = footDb;
 
+    // There g0 + S = g0 <= 0: the release's.
     if (x < 0.0)
-        return solveGainAcrossKneeFoot (g0, attack, release, levelOverThreshold, curve.pointAtFoot (x), curve);
+        return { solveGainAcrossKneeFoot (g0, attack, release, levelOverThreshold, curve.pointAtFoot (x), curve), pulled };
 
     if (x <= curve.kneeDb)
     {
@@ -104,14 +123,14 @@ inline double solveGain (double g0, const Ballistic& attack, const Ballistic& re
         const double over0 = (g0 + curve.kneeAmount0 * x * x) + curve.kneeAmount2 * xSquared * xSquared;
         const Ballistic& ballistic = over0 > 0.0 ? attack : release;
         const double denominator = (ballistic.inverseOfOneMinusCoef + curve.kneeSlope0 * x) + curve.kneeSlope2 * x * xSquared;
-        return finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve);
+        return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0 };
     }
 
     const double e = x - curve.halfKneeDb;
     const double over0 = g0 + e * (curve.ratioMinusOne + curve.aboveAmount1 * e);
     const Ballistic& ballistic = over0 > 0.0 ? attack : release;
     const double denominator = ballistic.inverseOfOneMinusCoef + (curve.ratioMinusOne + curve.aboveSlope1 * e);
-    return finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve);
+    return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0 };
 }
 
 } // namespace vuskcomp::dsp

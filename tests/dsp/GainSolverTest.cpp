@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 // The solver's first step from the knee's foot, with its region branches and early stop, must
 // land where four plain Newton steps from the definition land: below the knee, across its
-// foot, inside it, above it, falling (attack) and rising (release).
+// foot, inside it, above it, falling (attack) and rising (release); and the ceiling it hands
+// the next sample must bound the gain.
 namespace
 {
 using vuskcomp::dsp::Ballistic;
@@ -39,13 +41,23 @@ TEST (GainSolver, LandsWhereFourPlainNewtonStepsLand)
                 {
                     const double levelOverThreshold = level - thresholdDb;
                     const double foot = levelOverThreshold + d.knee / 2.0 + g0;
-                    const double mine = solveGain (g0, attack, release, levelOverThreshold, foot, curve);
+                    const auto mine = solveGain (g0, attack, release, levelOverThreshold, foot, curve);
                     const double plain = d.solveGain (g0, level, thresholdDb, attackCoef, releaseCoef);
+                    const auto where = [&] {
+                        std::ostringstream s;
+                        s << "knee " << d.knee << ", ratio - 1 " << d.slope << ", coefs " << attackCoef << "/" << releaseCoef << ", g0 " << g0
+                          << ", level over threshold " << levelOverThreshold;
+                        return s.str();
+                    };
 
-                    EXPECT_NEAR (mine, plain, 1.0e-9 + 1.0e-12 * std::abs (plain))
-                        << "knee " << d.knee << ", ratio - 1 " << d.slope << ", coefs " << attackCoef << "/" << releaseCoef << ", g0 " << g0
-                        << ", level over threshold " << levelOverThreshold;
-                    EXPECT_LE (mine, 0.0);
+                    EXPECT_NEAR (mine.gainDb, plain, 1.0e-9 + 1.0e-12 * std::abs (plain)) << where();
+                    EXPECT_LE (mine.gainDb, 0.0) << where();
+                    // The ceiling bounds the gain, and the early decision it serves is never wrong.
+                    EXPECT_LE (plain, mine.ceilingDb + 1.0e-12) << where();
+                    if (surelyBelowKnee (levelOverThreshold, g0, release, curve))
+                    {
+                        EXPECT_NEAR (plain, releaseCoef * g0, 1.0e-12) << where();
+                    }
 
                     // The last gain below the knee's foot but the root in the knee: the rare path.
                     if (foot < 0.0 && 2.0 * (levelOverThreshold + releaseCoef * g0) >= -d.knee)
