@@ -161,6 +161,7 @@ private:
     {
         gainDb = 0.0;
         gainCeilingDb = 0.0;
+        gainFloorDb = 0.0;
         program = 0.0;
         inGainDb = inForce.inGainDbTarget;
         outGainDb = inForce.outGainDbTarget;
@@ -401,8 +402,11 @@ private:
         // memory rises by at most 1 - riseCoef per sample. Known before the loop, it keeps
         // the early decision below off the program memory's chain.
         const double dropCeiling = programThresholdDb * std::min (1.0, program + n * (1.0 - riseCoef));
+        // Nor by less than this: it falls by at most a share 1 - fallCoef of itself per sample.
+        const double dropFloor = programThresholdDb * program * std::max (0.0, 1.0 - n * (1.0 - fallCoef));
         double g0 = gainDb;
         double ceiling = std::max (gainCeilingDb, gainDb); // gainDb may have been snapped to 0 since
+        double lowestRoot = std::min (gainFloorDb, gainDb);
         double programValue = program;
         double dropKept = programThresholdDb * programValue;
         double dropTaken = 0.0;
@@ -419,18 +423,32 @@ private:
             const double footOverKept = levelOverKept + curve.halfKneeDb;
             dsp::GainStep step;
 
-            if (dsp::surelyBelowKnee ((level[i] - thresholdDb) + dropCeiling, ceiling, release, curve))
+            // Where the bounds place this sample's overshoot, whatever g0 turns out to be, the
+            // branch on it is decided early.
+            const double levelOverCeiling = (level[i] - thresholdDb) + dropCeiling;
+            const double footDb = (footOverKept + g0) + dropTaken;
+
+            if (dsp::surelyBelowKnee (levelOverCeiling, ceiling, release, curve))
             {
                 const double pulled = release.coef * g0;
-                step = { pulled, pulled };
+                step = { pulled, pulled, pulled };
+            }
+            else if (2.0 * (levelOverCeiling + ceiling) <= curve.kneeDb)
+            {
+                step = dsp::solveGain<dsp::KnownRegion::notAbove> (g0, attack, release, levelOverThreshold, footDb, curve);
+            }
+            else if (2.0 * (((level[i] - thresholdDb) + dropFloor) + lowestRoot) > curve.kneeDb)
+            {
+                step = dsp::solveGain<dsp::KnownRegion::aboveKnee> (g0, attack, release, levelOverThreshold, footDb, curve);
             }
             else
             {
-                step = dsp::solveGain (g0, attack, release, levelOverThreshold, (footOverKept + g0) + dropTaken, curve);
+                step = dsp::solveGain (g0, attack, release, levelOverThreshold, footDb, curve);
             }
 
             const double g = step.gainDb;
             ceiling = step.ceilingDb;
+            lowestRoot = step.floorDb;
 
             const double share = std::min (g * sharePerGainDb, 1.0);
             const bool rising = share > programValue;
@@ -460,6 +478,7 @@ private:
         releaseCoef = release.coef;
         gainDb = g0;
         gainCeilingDb = ceiling;
+        gainFloorDb = lowestRoot;
         program = programValue;
         releaseCounter = counter;
         // The largest reduction of the pass is the lowest gain; rounding to float keeps the order.
@@ -545,6 +564,7 @@ private:
     double outGainTarget = 1.0;
     double gainDb = 0.0;
     double gainCeilingDb = 0.0; // an upper bound of gainDb known before it (dsp::GainStep)
+    double gainFloorDb = 0.0;   // and a lower one
     double program = 0.0;
     int releaseCounter = 0;
     dsp::DcBlocker dcBlockers[2];

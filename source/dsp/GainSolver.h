@@ -73,12 +73,20 @@ inline double finishGain (double g0, double delta, const Ballistic& ballistic, d
     return g0 - delta;
 }
 
-/** A solved gain and an upper bound of it that needs g0 alone: coef g0, with the coefficient
-    that solved it (the root lies below coef g0, since S, S' >= 0). */
+/** A solved gain, an upper bound of it that needs g0 alone, coef g0 with the coefficient that
+    solved it (the root lies below coef g0, since S, S' >= 0), and a lower bound. */
 struct GainStep final
 {
-    double gainDb, ceilingDb;
+    double gainDb, ceilingDb, floorDb;
 };
+
+/** A lower bound of the root that needs g0 and over0 = g0 + S at g0 alone: g0 itself where the
+    gain rises (the release's), and coef g0 - (1 - coef) S(g0) = g0 - (1 - coef) over0 where it
+    falls, since S only shrinks as g falls. */
+inline double floorOfRoot (double g0, double over0, const Ballistic& ballistic) noexcept
+{
+    return over0 > 0.0 ? g0 - ballistic.oneMinusCoef * over0 : g0;
+}
 
 /** Whether the level lies below the knee at the release's pull even from the highest gain the
     last sample can have reached, given the highest level over the threshold in force this
@@ -91,6 +99,14 @@ inline bool surelyBelowKnee (double levelOverThresholdCeiling, double gainCeilin
     return 2.0 * (levelOverThresholdCeiling + release.coef * gainCeilingDb) < -curve.kneeDb;
 }
 
+/** Where the overshoot at g0 lies, if the caller knows it before g0 is known. */
+enum class KnownRegion
+{
+    none,     // anywhere
+    notAbove, // at most the knee's top
+    aboveKnee // above the knee's top
+};
+
 /** Solves g = coef g0 - (1 - coef) S(L + g - T) for g <= 0 with at most four Newton steps from
     g0 <= 0, the last sample's gain; L - T is levelOverThreshold and footDb the overshoot at g0
     counted from the knee's foot. The coefficient is the attack's where g0 + S > 0 there (the
@@ -100,37 +116,41 @@ inline bool surelyBelowKnee (double levelOverThresholdCeiling, double gainCeilin
     one: the regions are branches (the level rarely changes region from one sample to the next
     as often as a select would cost), and in the knee S and S' are sums of two products each,
     S = k0 x^2 + k2 x^4 and S' = k0' x + k2' x^3, with g0 and 1 / (1 - coef) added into the
-    shorter product first. */
+    shorter product first. A region the caller knew early needs no branch on g0. */
+template <KnownRegion known = KnownRegion::none>
 inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, double footDb,
                            const GainCurve& curve) noexcept
 {
     // Below the knee at the release's pull, S is 0 all the way from g0 (which is at most
     // pulled) to pulled, so g0 + S <= 0 picks the release and the root is pulled itself.
     const double pulled = release.coef * g0;
-
-    if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
-        return { pulled, pulled };
-
     const double x = footDb;
 
-    // There g0 + S = g0 <= 0: the release's.
-    if (x < 0.0)
-        return { solveGainAcrossKneeFoot (g0, attack, release, levelOverThreshold, curve.pointAtFoot (x), curve), pulled };
+    if constexpr (known != KnownRegion::aboveKnee)
+    {
+        if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
+            return { pulled, pulled, pulled };
 
-    if (x <= curve.kneeDb)
+        // There g0 + S = g0 <= 0: the release's, whose root is never below g0.
+        if (x < 0.0)
+            return { solveGainAcrossKneeFoot (g0, attack, release, levelOverThreshold, curve.pointAtFoot (x), curve), pulled, g0 };
+    }
+
+    if (known == KnownRegion::notAbove || (known == KnownRegion::none && x <= curve.kneeDb))
     {
         const double xSquared = x * x;
         const double over0 = (g0 + curve.kneeAmount0 * x * x) + curve.kneeAmount2 * xSquared * xSquared;
         const Ballistic& ballistic = over0 > 0.0 ? attack : release;
         const double denominator = (ballistic.inverseOfOneMinusCoef + curve.kneeSlope0 * x) + curve.kneeSlope2 * x * xSquared;
-        return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0 };
+        return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0,
+                 floorOfRoot (g0, over0, ballistic) };
     }
 
     const double e = x - curve.halfKneeDb;
     const double over0 = g0 + e * (curve.ratioMinusOne + curve.aboveAmount1 * e);
     const Ballistic& ballistic = over0 > 0.0 ? attack : release;
     const double denominator = ballistic.inverseOfOneMinusCoef + (curve.ratioMinusOne + curve.aboveSlope1 * e);
-    return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0 };
+    return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0, floorOfRoot (g0, over0, ballistic) };
 }
 
 } // namespace vuskcomp::dsp

@@ -8,12 +8,13 @@
 
 // The solver's first step from the knee's foot, with its region branches and early stop, must
 // land where four plain Newton steps from the definition land: below the knee, across its
-// foot, inside it, above it, falling (attack) and rising (release); and the ceiling it hands
-// the next sample must bound the gain.
+// foot, inside it, above it, falling (attack) and rising (release), told the region or not;
+// and the bounds it hands the next sample must hold the gain.
 namespace
 {
 using vuskcomp::dsp::Ballistic;
 using vuskcomp::dsp::GainCurve;
+using vuskcomp::dsp::KnownRegion;
 using vuskcomp::dsp::reference::ReferenceCurve;
 
 TEST (GainSolver, LandsWhereFourPlainNewtonStepsLand)
@@ -52,8 +53,12 @@ TEST (GainSolver, LandsWhereFourPlainNewtonStepsLand)
 
                     EXPECT_NEAR (mine.gainDb, plain, 1.0e-9 + 1.0e-12 * std::abs (plain)) << where();
                     EXPECT_LE (mine.gainDb, 0.0) << where();
-                    // The ceiling bounds the gain, and the early decision it serves is never wrong.
+                    // The bounds hold the gain, and the early decisions they serve are never wrong.
                     EXPECT_LE (plain, mine.ceilingDb + 1.0e-12) << where();
+                    EXPECT_GE (plain, mine.floorDb - 1.0e-12) << where();
+                    const auto known = foot <= d.knee ? vuskcomp::dsp::solveGain<KnownRegion::notAbove> (g0, attack, release, levelOverThreshold, foot, curve)
+                                                      : vuskcomp::dsp::solveGain<KnownRegion::aboveKnee> (g0, attack, release, levelOverThreshold, foot, curve);
+                    EXPECT_EQ (known.gainDb, mine.gainDb) << where();
                     if (surelyBelowKnee (levelOverThreshold, g0, release, curve))
                     {
                         EXPECT_NEAR (plain, releaseCoef * g0, 1.0e-12) << where();
