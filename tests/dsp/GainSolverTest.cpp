@@ -31,8 +31,9 @@ TEST (GainSolver, LandsWhereFourPlainNewtonStepsLand)
     {
         const auto curve = GainCurve::of (d.knee, d.slope, d.curve);
 
-        for (const auto& [attackCoef, releaseCoef] : ballistics)
+        for (const auto& coefs : ballistics)
         {
+            const double attackCoef = coefs.first, releaseCoef = coefs.second;
             const auto attack = Ballistic::of (attackCoef), release = Ballistic::of (releaseCoef);
 
             for (const double g0 : lastGainsDb)
