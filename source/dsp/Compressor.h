@@ -405,8 +405,9 @@ private:
         // Nor by less than this: it falls by at most a share 1 - fallCoef of itself per sample.
         const double dropFloor = programThresholdDb * program * std::max (0.0, 1.0 - n * (1.0 - fallCoef));
         double g0 = gainDb;
-        double ceiling = std::max (gainCeilingDb, gainDb); // gainDb may have been snapped to 0 since
-        double lowestRoot = std::min (gainFloorDb, gainDb);
+        // Bounds of g0 known a sample early (dsp::GainStep); gainDb may have been snapped to 0 since.
+        double gainCeiling = std::max (gainCeilingDb, gainDb);
+        double gainFloor = std::min (gainFloorDb, gainDb);
         double programValue = program;
         double dropKept = programThresholdDb * programValue;
         double dropTaken = 0.0;
@@ -428,16 +429,16 @@ private:
             const double levelOverCeiling = (level[i] - thresholdDb) + dropCeiling;
             const double footDb = (footOverKept + g0) + dropTaken;
 
-            if (dsp::surelyBelowKnee (levelOverCeiling, ceiling, release, curve))
+            if (dsp::surelyBelowKnee (levelOverCeiling, gainCeiling, release, curve))
             {
                 const double pulled = release.coef * g0;
                 step = { pulled, pulled, pulled };
             }
-            else if (2.0 * (levelOverCeiling + ceiling) <= curve.kneeDb)
+            else if (dsp::surelyNotAboveKnee (levelOverCeiling, gainCeiling, curve))
             {
                 step = dsp::solveGain<dsp::KnownRegion::notAbove> (g0, attack, release, levelOverThreshold, footDb, curve);
             }
-            else if (2.0 * (((level[i] - thresholdDb) + dropFloor) + lowestRoot) > curve.kneeDb)
+            else if (dsp::surelyAboveKnee ((level[i] - thresholdDb) + dropFloor, gainFloor, curve))
             {
                 step = dsp::solveGain<dsp::KnownRegion::aboveKnee> (g0, attack, release, levelOverThreshold, footDb, curve);
             }
@@ -447,8 +448,8 @@ private:
             }
 
             const double g = step.gainDb;
-            ceiling = step.ceilingDb;
-            lowestRoot = step.floorDb;
+            gainCeiling = step.ceilingDb;
+            gainFloor = step.floorDb;
 
             const double share = std::min (g * sharePerGainDb, 1.0);
             const bool rising = share > programValue;
@@ -477,8 +478,8 @@ private:
 
         releaseCoef = release.coef;
         gainDb = g0;
-        gainCeilingDb = ceiling;
-        gainFloorDb = lowestRoot;
+        gainCeilingDb = gainCeiling;
+        gainFloorDb = gainFloor;
         program = programValue;
         releaseCounter = counter;
         // The largest reduction of the pass is the lowest gain; rounding to float keeps the order.

@@ -99,6 +99,19 @@ inline bool surelyBelowKnee (double levelOverThresholdCeiling, double gainCeilin
     return 2.0 * (levelOverThresholdCeiling + release.coef * gainCeilingDb) < -curve.kneeDb;
 }
 
+/** Whether the overshoot at g0 lies at most at the knee's top even from the highest gain and
+    threshold drop this sample can have; decided early, as surelyBelowKnee. */
+inline bool surelyNotAboveKnee (double levelOverThresholdCeiling, double gainCeilingDb, const GainCurve& curve) noexcept
+{
+    return 2.0 * (levelOverThresholdCeiling + gainCeilingDb) <= curve.kneeDb;
+}
+
+/** Whether it lies above the knee's top even from the lowest gain and threshold drop. */
+inline bool surelyAboveKnee (double levelOverThresholdFloor, double gainFloorDb, const GainCurve& curve) noexcept
+{
+    return 2.0 * (levelOverThresholdFloor + gainFloorDb) > curve.kneeDb;
+}
+
 /** Where the overshoot at g0 lies, if the caller knows it before g0 is known. */
 enum class KnownRegion
 {
@@ -126,6 +139,7 @@ inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& 
     const double pulled = release.coef * g0;
     const double x = footDb;
 
+    // Above the knee's top at g0 it is above at the pull too, which is at least g0.
     if constexpr (known != KnownRegion::aboveKnee)
     {
         if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
