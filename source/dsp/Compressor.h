@@ -416,7 +416,8 @@ private:
 
         for (int i = 0; i < n; ++i)
         {
-            const double levelOverKept = (level[i] - thresholdDb) + dropKept;
+            const double levelOverBase = level[i] - thresholdDb;
+            const double levelOverKept = levelOverBase + dropKept;
             const double levelOverThreshold = levelOverKept + dropTaken;
 
             // The overshoot at g0 counted from the knee's foot, with the half knee added
@@ -426,19 +427,18 @@ private:
 
             // Where the bounds place this sample's overshoot, whatever g0 turns out to be, the
             // branch on it is decided early.
-            const double levelOverCeiling = (level[i] - thresholdDb) + dropCeiling;
+            const double levelOverCeiling = levelOverBase + dropCeiling;
             const double footDb = (footOverKept + g0) + dropTaken;
 
             if (dsp::surelyBelowKnee (levelOverCeiling, gainCeiling, release, curve))
             {
-                const double pulled = release.coef * g0;
-                step = { pulled, pulled, pulled };
+                step = dsp::GainStep::exactly (release.coef * g0);
             }
             else if (dsp::surelyNotAboveKnee (levelOverCeiling, gainCeiling, curve))
             {
                 step = dsp::solveGain<dsp::KnownRegion::notAbove> (g0, attack, release, levelOverThreshold, footDb, curve);
             }
-            else if (dsp::surelyAboveKnee ((level[i] - thresholdDb) + dropFloor, gainFloor, curve))
+            else if (dsp::surelyAboveKnee (levelOverBase + dropFloor, gainFloor, curve))
             {
                 step = dsp::solveGain<dsp::KnownRegion::aboveKnee> (g0, attack, release, levelOverThreshold, footDb, curve);
             }

@@ -44,22 +44,6 @@ inline double halfCurvatureBound (const GainCurve& curve) noexcept
     return g;
 }
 
-/** The general form of solveGain, for the rare samples whose last gain lies below the knee
-    while the root does not: the first step from the curve's point p0 at g0. */
-[[gnu::noinline]] inline double solveGainAcrossKneeFoot (double g0, const Ballistic& attack, const Ballistic& release,
-                                                         double levelOverThreshold, CurvePoint p0, const GainCurve& curve) noexcept
-{
-    const double over0 = g0 + p0.amount;
-    const Ballistic& ballistic = over0 > 0.0 ? attack : release;
-    const double delta = over0 / (ballistic.inverseOfOneMinusCoef + p0.slope);
-    const double curvature = ballistic.oneMinusCoef * halfCurvatureBound (curve);
-
-    if (curvature * delta * delta >= negligibleStepDb)
-        return std::min (refineGain (g0 - delta, delta, ballistic, ballistic.coef * g0, levelOverThreshold, curvature, curve), 0.0);
-
-    return std::min (g0 - delta, 0.0);
-}
-
 /** Newton's first step has moved g0 by delta: further steps where they are not negligible.
     Without them the gain needs no clamp at 0: with S, S' >= 0 and 1 / (1 - coef) >= 1 the step
     ends between g0 and 0 or below g0, in exact arithmetic and after rounding. */
@@ -73,11 +57,24 @@ inline double finishGain (double g0, double delta, const Ballistic& ballistic, d
     return g0 - delta;
 }
 
+/** The general form of solveGain, for the rare samples whose last gain lies below the knee
+    while the root does not: the first step from the curve's point p0 at g0. */
+[[gnu::noinline]] inline double solveGainAcrossKneeFoot (double g0, const Ballistic& attack, const Ballistic& release,
+                                                         double levelOverThreshold, CurvePoint p0, const GainCurve& curve) noexcept
+{
+    const double over0 = g0 + p0.amount;
+    const Ballistic& ballistic = over0 > 0.0 ? attack : release;
+    return std::min (finishGain (g0, over0 / (ballistic.inverseOfOneMinusCoef + p0.slope), ballistic, levelOverThreshold, curve), 0.0);
+}
+
 /** A solved gain, an upper bound of it that needs g0 alone, coef g0 with the coefficient that
     solved it (the root lies below coef g0, since S, S' >= 0), and a lower bound. */
 struct GainStep final
 {
     double gainDb, ceilingDb, floorDb;
+
+    /** A gain known exactly, its own bounds. */
+    static GainStep exactly (double g) noexcept { return { g, g, g }; }
 };
 
 /** A lower bound of the root that needs g0 and over0 = g0 + S at g0 alone: g0 itself where the
@@ -86,6 +83,14 @@ struct GainStep final
 inline double floorOfRoot (double g0, double over0, const Ballistic& ballistic) noexcept
 {
     return over0 > 0.0 ? g0 - ballistic.oneMinusCoef * over0 : g0;
+}
+
+/** Newton's first step from g0, over0 / denominator with over0 = g0 + S and denominator
+    1 / (1 - coef) + S' at g0, the further steps where needed, and the bounds of the root. */
+inline GainStep firstStep (double g0, double over0, double denominator, const Ballistic& ballistic, double levelOverThreshold,
+                           const GainCurve& curve) noexcept
+{
+    return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0, floorOfRoot (g0, over0, ballistic) };
 }
 
 /** Whether the level lies below the knee at the release's pull even from the highest gain the
@@ -143,7 +148,7 @@ inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& 
     if constexpr (known != KnownRegion::aboveKnee)
     {
         if (2.0 * (levelOverThreshold + pulled) < -curve.kneeDb)
-            return { pulled, pulled, pulled };
+            return GainStep::exactly (pulled);
 
         // There g0 + S = g0 <= 0: the release's, whose root is never below g0.
         if (x < 0.0)
@@ -156,15 +161,14 @@ inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& 
         const double over0 = (g0 + curve.kneeAmount0 * x * x) + curve.kneeAmount2 * xSquared * xSquared;
         const Ballistic& ballistic = over0 > 0.0 ? attack : release;
         const double denominator = (ballistic.inverseOfOneMinusCoef + curve.kneeSlope0 * x) + curve.kneeSlope2 * x * xSquared;
-        return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0,
-                 floorOfRoot (g0, over0, ballistic) };
+        return firstStep (g0, over0, denominator, ballistic, levelOverThreshold, curve);
     }
 
     const double e = x - curve.halfKneeDb;
     const double over0 = g0 + e * (curve.ratioMinusOne + curve.aboveAmount1 * e);
     const Ballistic& ballistic = over0 > 0.0 ? attack : release;
     const double denominator = ballistic.inverseOfOneMinusCoef + (curve.ratioMinusOne + curve.aboveSlope1 * e);
-    return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0, floorOfRoot (g0, over0, ballistic) };
+    return firstStep (g0, over0, denominator, ballistic, levelOverThreshold, curve);
 }
 
 } // namespace vuskcomp::dsp
