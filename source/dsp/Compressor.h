@@ -452,10 +452,22 @@ private:
             gainFloor = step.floorDb;
 
             const double share = std::min (g * sharePerGainDb, 1.0);
-            const bool rising = share > programValue;
-            dropKept = (rising ? riseKeep : fallKeep) * programValue;
-            dropTaken = std::min (g * (rising ? risePerGain : fallPerGain), rising ? riseTake : fallTake);
-            programValue = share + (programValue - share) * (rising ? riseCoef : fallCoef);
+
+            // Rising and falling as branches, each with its own coefficients: a select of the
+            // coefficient would wait for the comparison, on the program memory's own chain from
+            // sample to sample, which is what bounds the loop below the knee.
+            if (share > programValue)
+            {
+                dropKept = riseKeep * programValue;
+                dropTaken = std::min (g * risePerGain, riseTake);
+                programValue = share + (programValue - share) * riseCoef;
+            }
+            else
+            {
+                dropKept = fallKeep * programValue;
+                dropTaken = std::min (g * fallPerGain, fallTake);
+                programValue = share + (programValue - share) * fallCoef;
+            }
 
             // The exp for the release is only worth paying every so many samples.
             if (counter >= releaseRefreshSamples - 1)
