@@ -452,22 +452,19 @@ private:
             gainFloor = step.floorDb;
 
             const double share = std::min (g * sharePerGainDb, 1.0);
+            const auto followShare = [&] (double keep, double perGain, double take, double coef) {
+                dropKept = keep * programValue;
+                dropTaken = std::min (g * perGain, take);
+                programValue = share + (programValue - share) * coef;
+            };
 
             // Rising and falling as branches, each with its own coefficients: a select of the
             // coefficient would wait for the comparison, on the program memory's own chain from
             // sample to sample, which is what bounds the loop below the knee.
             if (share > programValue)
-            {
-                dropKept = riseKeep * programValue;
-                dropTaken = std::min (g * risePerGain, riseTake);
-                programValue = share + (programValue - share) * riseCoef;
-            }
+                followShare (riseKeep, risePerGain, riseTake, riseCoef);
             else
-            {
-                dropKept = fallKeep * programValue;
-                dropTaken = std::min (g * fallPerGain, fallTake);
-                programValue = share + (programValue - share) * fallCoef;
-            }
+                followShare (fallKeep, fallPerGain, fallTake, fallCoef);
 
             // The exp for the release is only worth paying every so many samples.
             if (counter >= releaseRefreshSamples - 1)
