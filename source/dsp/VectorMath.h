@@ -16,10 +16,10 @@ enum class Path
     avx512
 };
 
-/** out[i] = f(in[i]) for i in 0..n-1, in double precision; SLEEF's log10 and exp are within
-    1 ulp, as accurate as the C library's, its tanh within 3.5 ulps. in and out may be the same array. Every element
-    goes through the same code whatever n is, so a result never depends on where a pass
-    starts or ends. */
+/** out[i] = f(in[i]) for i in 0..n-1, in double precision; SLEEF's exp is within 1 ulp, as
+    accurate as the C library's, its tanh within 3.5 ulps, and log10 (its natural log times
+    log10 (e)) within 4.5. in and out may be the same array. Every element goes through the
+    same code whatever n is, so a result never depends on where a pass starts or ends. */
 using ArrayFunction = void (*) (const double* in, double* out, int n) noexcept;
 
 struct Kernels final
