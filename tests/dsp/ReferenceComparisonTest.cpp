@@ -1,3 +1,4 @@
+#include "MathPaths.h"
 #include "ReferenceCompressor.h"
 #include "dsp/VectorMath.h"
 
@@ -16,6 +17,8 @@
 // its meaning.
 namespace
 {
+using mathpaths::allPaths;
+using mathpaths::nameOf;
 using vuskcomp::Compressor;
 using vuskcomp::Params;
 using vuskcomp::dsp::reference::ReferenceCompressor;
@@ -79,22 +82,6 @@ struct Scenario
 };
 
 void PrintTo (const Scenario& s, std::ostream* os) { *os << s.name; }
-
-const char* nameOf (Path path)
-{
-    switch (path)
-    {
-        case Path::scalar:
-            return "Scalar";
-        case Path::sse2:
-            return "Sse2";
-        case Path::avx2:
-            return "Avx2";
-        case Path::avx512:
-            return "Avx512";
-    }
-    return "?";
-}
 
 Params randomParams (std::mt19937& random)
 {
@@ -202,6 +189,6 @@ std::vector<Scenario> scenarios()
 // Every scenario on every way the math can run: the processor takes the fastest its
 // processor has, and another may run the baseline or the C library.
 INSTANTIATE_TEST_SUITE_P (Compressor, ReferenceComparisonTest,
-                          testing::Combine (testing::ValuesIn (scenarios()), testing::Values (Path::scalar, Path::sse2, Path::avx2, Path::avx512)),
+                          testing::Combine (testing::ValuesIn (scenarios()), testing::ValuesIn (allPaths)),
                           [] (const testing::TestParamInfo<std::tuple<Scenario, Path>>& pathInfo) { return std::get<0> (pathInfo.param).name + nameOf (std::get<1> (pathInfo.param)); });
 } // namespace

@@ -1,3 +1,4 @@
+#include "MathPaths.h"
 #include "dsp/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 // element's result does not depend on the length of the array it comes in.
 namespace
 {
+using mathpaths::allPaths;
+using mathpaths::nameOf;
 using vuskcomp::dsp::vectormath::ArrayFunction;
 using vuskcomp::dsp::vectormath::Kernels;
 using vuskcomp::dsp::vectormath::Path;
@@ -54,8 +57,6 @@ double ulpsApart (double value, long double exact)
     const double ulp = std::nextafter (std::abs (rounded), std::numeric_limits<double>::infinity()) - std::abs (rounded);
     return (double) (std::abs ((long double) value - exact) / (long double) ulp);
 }
-
-const Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512 };
 
 class VectorMathTest : public testing::TestWithParam<Path>
 {
@@ -159,22 +160,6 @@ TEST_P (VectorMathTest, AnElementsResultDoesNotDependOnTheArrayLength)
     }
 }
 
-std::string nameOf (const testing::TestParamInfo<Path>& path)
-{
-    switch (path.param)
-    {
-        case Path::scalar:
-            return "Scalar";
-        case Path::sse2:
-            return "Sse2";
-        case Path::avx2:
-            return "Avx2";
-        case Path::avx512:
-            return "Avx512";
-    }
-    return "Unknown";
-}
-
-INSTANTIATE_TEST_SUITE_P (AllPaths, VectorMathTest, testing::ValuesIn (allPaths), nameOf);
+INSTANTIATE_TEST_SUITE_P (AllPaths, VectorMathTest, testing::ValuesIn (allPaths), [] (const testing::TestParamInfo<Path>& path) { return std::string (nameOf (path.param)); });
 
 } // namespace
