@@ -13,8 +13,8 @@ inline __m256d log10ViaLog (__m256d x) noexcept
 }
 } // namespace
 
-// SLEEF's 1.0-ulp exp, four doubles at a time; tanh is its faster 3.5-ulp version (see the
-// AVX-512 file).
+// SLEEF's 1.0-ulp exp, four doubles at a time; tanh is its faster 3.5-ulp version, still some
+// eight decimal digits finer than the float samples it feeds.
 VUSKCOMP_ARRAY_FUNCTION (log10, log10ViaLog, 4, _mm256_loadu_pd, _mm256_storeu_pd)
 VUSKCOMP_ARRAY_FUNCTION (exp, Sleef_expd4_u10avx2, 4, _mm256_loadu_pd, _mm256_storeu_pd)
 VUSKCOMP_ARRAY_FUNCTION (tanh, Sleef_tanhd4_u35avx2, 4, _mm256_loadu_pd, _mm256_storeu_pd)

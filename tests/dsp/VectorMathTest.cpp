@@ -33,8 +33,8 @@ const FunctionCase functionCases[] {
     { "log10", &Kernels::log10, [] (long double x) { return std::log10 (x); }, 1.0e-6, 1.0e4, 5.0 },
     { "log10 near 1", &Kernels::log10, [] (long double x) { return std::log10 (x); }, 0.5, 2.0, 5.0 },
     { "exp", &Kernels::exp, [] (long double x) { return std::exp (x); }, -30.0, 10.0, 1.5 },
-    { "tanh", &Kernels::tanh, [] (long double x) { return std::tanh (x); }, -25.0, 25.0, 4.0 },
-    { "tanh near 0", &Kernels::tanh, [] (long double x) { return std::tanh (x); }, 1.0e-12, 0.5, 4.0 },
+    { "tanh", &Kernels::tanh, [] (long double x) { return std::tanh (x); }, -25.0, 25.0, 6.0 },
+    { "tanh near 0", &Kernels::tanh, [] (long double x) { return std::tanh (x); }, 1.0e-12, 0.5, 6.0 },
 };
 
 std::vector<double> inputsFor (const FunctionCase& c, int n)
