@@ -13,49 +13,38 @@ inline __m512d log10ViaLog (__m512d x) noexcept
     return _mm512_mul_pd (Sleef_logd8_u35avx512f (x), _mm512_set1_pd (log10OfE));
 }
 
-// exp and tanh of our own, a quarter faster than SLEEF's here: e^y = 2^m 2^(j/8) e^r with
-// y = (8m + j) ln2 / 8 + r, |r| <= ln2 / 16. The eight 2^(j/8) sit in one register, so the
-// table costs one permute; e^r - 1 is a Taylor polynomial of degree 8, whose first omitted
-// term is below 1e-17 relative; AVX-512's scalef applies 2^m with the right overflow to
-// infinity and underflow to 0.
+// exp and tanh of our own (VectorMathConstants.h), faster than SLEEF's here: the eight
+// 2^(j/8) sit in one register, so the table costs one permute, and scalef applies 2^m with
+// the right overflow to infinity and underflow to 0.
 struct Reduced final
 {
-    __m512d twoToJ8; // 2^(j/8)
-    __m512d m;       // the power of two, a whole number
-    __m512d r;       // what is left of y
+    __m512d twoToJOver8;
+    __m512d m; // a whole number
+    __m512d r; // |r| <= ln2 / 16
 };
 
+/** y = (8m + j) ln2 / 8 + r, for |y| <= 1000 or NaN. */
 inline Reduced reduce (__m512d y) noexcept
 {
-    const __m512d eightOverLn2 = _mm512_set1_pd (0x1.71547652b82fep+3);
-    // ln2 / 8 in two parts; the first has 37 significant bits, so k times it is exact for
-    // every |k| below 2^16 (|y| <= 1000 here).
-    const __m512d ln2Over8High = _mm512_set1_pd (0x1.62e42fefa0000p-4);
-    const __m512d ln2Over8Low = _mm512_set1_pd (0x1.cf79abc9e3b3ap-43);
-    const __m512d twoToJ8 = _mm512_set_pd (0x1.d5818dcfba487p+0, 0x1.ae89f995ad3adp+0, 0x1.8ace5422aa0dbp+0, 0x1.6a09e667f3bcdp+0,
-                                           0x1.4bfdad5362a27p+0, 0x1.306fe0a31b715p+0, 0x1.172b83c7d517bp+0, 1.0);
-
-    // Adding and taking away 1.5 * 2^52 rounds to a whole number (in the default rounding
-    // mode) and leaves it in the low bits of the sum: k = round (8 y / ln2), j = k mod 8 from
-    // the lowest three bits, m = floor (k / 8) from k / 8 - 7 / 16 rounded.
-    const __m512d shifter = _mm512_set1_pd (0x1.8p52);
-    const __m512d kShifted = _mm512_add_pd (_mm512_mul_pd (y, eightOverLn2), shifter);
+    const __m512d shifter = _mm512_set1_pd (roundingShifter);
+    const __m512d kShifted = _mm512_add_pd (_mm512_mul_pd (y, _mm512_set1_pd (eightOverLn2)), shifter);
     const __m512d k = _mm512_sub_pd (kShifted, shifter);
-    const __m512d r = _mm512_fnmadd_pd (k, ln2Over8Low, _mm512_fnmadd_pd (k, ln2Over8High, y));
+    const __m512d r = _mm512_fnmadd_pd (k, _mm512_set1_pd (ln2Over8Low), _mm512_fnmadd_pd (k, _mm512_set1_pd (ln2Over8High), y));
+    // The permute reads the lowest three bits of k, j = k mod 8; m = floor (k / 8) is
+    // k / 8 - 7 / 16 rounded.
     const __m512i j = _mm512_castpd_si512 (kShifted);
     const __m512d kOver8 = _mm512_fmadd_pd (k, _mm512_set1_pd (0.125), _mm512_set1_pd (-0.4375));
     const __m512d m = _mm512_sub_pd (_mm512_add_pd (kOver8, shifter), shifter);
-    return { _mm512_permutexvar_pd (j, twoToJ8), m, r };
+    return { _mm512_permutexvar_pd (j, _mm512_loadu_pd (twoToJOver8)), m, r };
 }
 
 /** e^r - 1 for |r| <= ln2 / 16, with r's own bits kept in full. */
 inline __m512d expm1OfReduced (__m512d r) noexcept
 {
-    constexpr double inverseFactorials[] { 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5 };
-    __m512d q = _mm512_set1_pd (inverseFactorials[0]);
+    __m512d q = _mm512_set1_pd (expm1Coefficients[0]);
 
     for (int i = 1; i < 7; ++i)
-        q = _mm512_fmadd_pd (q, r, _mm512_set1_pd (inverseFactorials[i]));
+        q = _mm512_fmadd_pd (q, r, _mm512_set1_pd (expm1Coefficients[i]));
 
     return _mm512_fmadd_pd (_mm512_mul_pd (q, r), r, r);
 }
@@ -63,17 +52,17 @@ inline __m512d expm1OfReduced (__m512d r) noexcept
 /** Within 1 ulp; overflow gives infinity, -infinity 0, NaN NaN. */
 inline __m512d expOfVector (__m512d y) noexcept
 {
-    // Far enough out that the result is 0 or infinity, near enough that k stays exact.
+    // Far enough out that the result is 0 or infinity, near enough that k stays exact. NaN
+    // stays NaN: max and min return their second operand when either is NaN.
     const __m512d limit = _mm512_set1_pd (1000.0);
-    // NaN stays NaN: max and min return their second operand when either is NaN.
     const __m512d clamped = _mm512_min_pd (limit, _mm512_max_pd (_mm512_sub_pd (_mm512_setzero_pd(), limit), y));
     const Reduced reduced = reduce (clamped);
-    const __m512d mantissa = _mm512_fmadd_pd (reduced.twoToJ8, expm1OfReduced (reduced.r), reduced.twoToJ8);
+    const __m512d mantissa = _mm512_fmadd_pd (reduced.twoToJOver8, expm1OfReduced (reduced.r), reduced.twoToJOver8);
     return _mm512_scalef_pd (mantissa, reduced.m);
 }
 
-/** tanh |x| = -(e^(-2|x|) - 1) / (2 + e^(-2|x|) - 1), with e^y - 1 kept exact where y is
-    small; within 6 ulps. |x| is taken at most 20, where tanh rounds to 1. */
+/** tanh |x| = -(e^(-2|x|) - 1) / (1 + e^(-2|x|)), with e^y - 1 kept exact where y is small;
+    within 6 ulps. |x| is taken at most 20, where tanh rounds to 1. */
 inline __m512d tanhOfVector (__m512d x) noexcept
 {
     const __m512i signBit = _mm512_set1_epi64 ((long long) 0x8000000000000000ULL);
@@ -83,17 +72,13 @@ inline __m512d tanhOfVector (__m512d x) noexcept
     // NaN stays NaN: min returns its second operand when either is NaN.
     const __m512d magnitude = _mm512_min_pd (_mm512_set1_pd (20.0), _mm512_castsi512_pd (_mm512_andnot_si512 (signBit, bits)));
     const Reduced reduced = reduce (_mm512_mul_pd (magnitude, _mm512_set1_pd (-2.0)));
-    const __m512d scale = _mm512_scalef_pd (reduced.twoToJ8, reduced.m);
+    const __m512d scale = _mm512_scalef_pd (reduced.twoToJOver8, reduced.m);
     const __m512d expm1 = _mm512_fmadd_pd (scale, expm1OfReduced (reduced.r), _mm512_sub_pd (scale, one)); // in (-1, 0]
 
-    // The quotient from a reciprocal estimate (14 bits), one Newton step (28) and one
-    // correction of the quotient itself.
+    // A division measured faster here than a reciprocal estimate with Newton steps.
     const __m512d numerator = _mm512_sub_pd (_mm512_setzero_pd(), expm1);
     const __m512d denominator = _mm512_add_pd (_mm512_set1_pd (2.0), expm1); // in (1, 2]
-    __m512d reciprocal = _mm512_rcp14_pd (denominator);
-    reciprocal = _mm512_fmadd_pd (reciprocal, _mm512_fnmadd_pd (denominator, reciprocal, one), reciprocal);
-    __m512d quotient = _mm512_mul_pd (numerator, reciprocal);
-    quotient = _mm512_fmadd_pd (reciprocal, _mm512_fnmadd_pd (denominator, quotient, numerator), quotient);
+    const __m512d quotient = _mm512_div_pd (numerator, denominator);
 
     return _mm512_castsi512_pd (_mm512_or_si512 (_mm512_castpd_si512 (quotient), _mm512_and_si512 (signBit, bits)));
 }

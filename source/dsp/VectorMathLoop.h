@@ -4,14 +4,10 @@
 // can stand in for anyone else's.
 #pragma once
 
+#include "VectorMathConstants.h"
+
 #include <immintrin.h>
 #include <sleef.h>
-
-namespace vuskcomp::dsp::vectormath
-{
-/** log10 (e), for a log10 from a natural log. */
-inline constexpr double log10OfE = 0.43429448190325182765;
-} // namespace vuskcomp::dsp::vectormath
 
 // out[i] = function (in[i]) over n doubles, `width` at a time. A tail shorter than `width`
 // goes through the same function in a padded vector, so no element takes another route.
