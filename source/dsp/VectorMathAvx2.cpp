@@ -25,8 +25,9 @@ struct Reduced final
     __m256d r; // |r| <= ln2 / 16
 };
 
-/** 2^(j/8) for j = 0..7 in each 64-bit lane: a double is two floats, so a permute of floats
-    picks it from the four of its half of the table, and bit 2 of j picks the half. */
+/** 2^(j/8) for j, the lowest three bits of each 64-bit lane (the others are ignored): a double
+    is two floats, so a permute of floats picks it from the four of its half of the table, and
+    bit 2 of j picks the half. */
 inline __m256d twoToJOver8Of (__m256i j) noexcept
 {
     const __m256 low = _mm256_castpd_ps (_mm256_loadu_pd (twoToJOver8));
@@ -45,8 +46,9 @@ inline Reduced reduce (__m256d y) noexcept
     const __m256d kShifted = _mm256_add_pd (_mm256_mul_pd (y, _mm256_set1_pd (eightOverLn2)), shifter);
     const __m256d k = _mm256_sub_pd (kShifted, shifter);
     const __m256d r = _mm256_fnmadd_pd (k, _mm256_set1_pd (ln2Over8Low), _mm256_fnmadd_pd (k, _mm256_set1_pd (ln2Over8High), y));
-    // j = k mod 8 from the lowest three bits of k; m = floor (k / 8) is k / 8 - 7 / 16 rounded.
-    const __m256i j = _mm256_and_si256 (_mm256_castpd_si256 (kShifted), _mm256_set1_epi64x (7));
+    // The table reads the lowest three bits of k, j = k mod 8; m = floor (k / 8) is
+    // k / 8 - 7 / 16 rounded.
+    const __m256i j = _mm256_castpd_si256 (kShifted);
     const __m256d kOver8 = _mm256_fmadd_pd (k, _mm256_set1_pd (0.125), _mm256_set1_pd (-0.4375));
     const __m256d m = _mm256_sub_pd (_mm256_add_pd (kOver8, shifter), shifter);
     return { twoToJOver8Of (j), m, r };
