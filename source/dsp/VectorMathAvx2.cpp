@@ -1,6 +1,8 @@
 // Compiled with AVX2 and FMA; called only where the processor has them. The same algorithms
-// as the AVX-512 file, written out again: code shared by the two files would be compiled for
-// both instruction sets, and the linker could keep either copy.
+// as the AVX-512 file, written out again in AVX2's intrinsics: the two differ where it counts
+// (the table lookup, the powers of two, overflow and underflow) and share only the reduction's
+// and the polynomial's arithmetic, which a common version would have to reach through a
+// wrapper for every intrinsic.
 #include "VectorMathKernels.h"
 #include "VectorMathLoop.h"
 
