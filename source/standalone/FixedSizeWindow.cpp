@@ -20,6 +20,11 @@ constexpr int settleMs = 50;
 FixedSizeWindow::~FixedSizeWindow()
 {
     stopTimer();
+
+#if JUCE_LINUX || JUCE_BSD
+    if (nativeWatchPolled)
+        juce::LinuxEventLoop::unregisterFdCallback (nativeWatch.getFileDescriptor());
+#endif
 }
 
 void FixedSizeWindow::buttonClicked (juce::Button* button)
@@ -116,6 +121,14 @@ void FixedSizeWindow::timerCallback()
         const auto bounds = peer->getBounds().withSize (wanted.getWidth(), wanted.getHeight());
         setSize (wanted.getWidth(), wanted.getHeight());
         peer->setBounds (bounds, false);
+
+#if JUCE_LINUX || JUCE_BSD
+        // The size JUCE has just asked for, asked again on our own connection: JUCE asks
+        // nothing where it has not heard of the foreign size, and it may send its request
+        // only with its next read.
+        const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
+        nativeWatch.resize ({ physical.getWidth(), physical.getHeight() });
+#endif
     }
 
     holdSizeHints();
@@ -124,6 +137,8 @@ void FixedSizeWindow::timerCallback()
 void FixedSizeWindow::holdSizeHints()
 {
 #if JUCE_LINUX || JUCE_BSD
+    watchNativeSize();
+
     if (auto* peer = getPeer())
     {
         const auto scale = peer->getPlatformScaleFactor();
@@ -136,5 +151,34 @@ void FixedSizeWindow::holdSizeHints()
     }
 #endif
 }
+
+#if JUCE_LINUX || JUCE_BSD
+void FixedSizeWindow::watchNativeSize()
+{
+    if (auto* peer = getPeer())
+        nativeWatch.watch (reinterpret_cast<unsigned long> (peer->getNativeHandle()));
+
+    if (! nativeWatchPolled && nativeWatch.getFileDescriptor() >= 0)
+    {
+        juce::LinuxEventLoop::registerFdCallback (nativeWatch.getFileDescriptor(), [this] (int) { nativeSizeNews(); });
+        nativeWatchPolled = true;
+    }
+}
+
+void FixedSizeWindow::nativeSizeNews()
+{
+    const auto latest = nativeWatch.takeLatestSize();
+    auto* peer = getPeer();
+
+    if (! latest.has_value() || peer == nullptr)
+        return;
+
+    // Within a pixel of ours is ours: the screen's pixels may round the scaled size either way.
+    const auto wanted = getSizeForContent().toDouble() * peer->getPlatformScaleFactor();
+
+    if (std::abs (latest->width - wanted.getWidth()) > 1.0 || std::abs (latest->height - wanted.getHeight()) > 1.0)
+        startTimer (settleMs);
+}
+#endif
 
 } // namespace vuskcomp::standalone

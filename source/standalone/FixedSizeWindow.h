@@ -2,6 +2,10 @@
 
 #include "StandaloneIncludes.h"
 
+#if JUCE_LINUX || JUCE_BSD
+    #include "X11WindowWatch.h"
+#endif
+
 namespace vuskcomp::standalone
 {
 
@@ -36,6 +40,16 @@ private:
 
     void timerCallback() override;
     void holdSizeHints();
+
+#if JUCE_LINUX || JUCE_BSD
+    /** Watches the native window's size on a connection of our own (X11WindowWatch) and
+        answers a foreign size that JUCE has not passed on. */
+    void watchNativeSize();
+    void nativeSizeNews();
+
+    X11WindowWatch nativeWatch;
+    bool nativeWatchPolled = false;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FixedSizeWindow)
 };
