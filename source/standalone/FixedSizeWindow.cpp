@@ -160,7 +160,11 @@ void FixedSizeWindow::watchNativeSize()
 
     if (! nativeWatchPolled && nativeWatch.getFileDescriptor() >= 0)
     {
-        juce::LinuxEventLoop::registerFdCallback (nativeWatch.getFileDescriptor(), [this] (int) { nativeSizeNews(); });
+        // The event loop may already hold a copy of the callback when the window goes.
+        juce::LinuxEventLoop::registerFdCallback (nativeWatch.getFileDescriptor(), [safeThis = SafePointer<FixedSizeWindow> (this)] (int) {
+            if (safeThis != nullptr)
+                safeThis->nativeSizeNews();
+        });
         nativeWatchPolled = true;
     }
 }
