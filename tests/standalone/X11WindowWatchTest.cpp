@@ -42,11 +42,22 @@ struct WindowOwner final
     }
 };
 
-/** Waits, as the application's event loop does, for news on the watch's socket. */
-bool newsWithin (const X11WindowWatch& watch, int timeoutMs)
+/** Waits, as the application's event loop does, for news on the watch's socket, and checks the
+    size it brings. */
+testing::AssertionResult newsOfSize (X11WindowWatch& watch, int width, int height)
 {
     pollfd socket { watch.getFileDescriptor(), POLLIN, 0 };
-    return poll (&socket, 1, timeoutMs) == 1;
+    if (poll (&socket, 1, 5000) != 1)
+        return testing::AssertionFailure() << "no news within 5 s";
+
+    const auto size = watch.takeLatestSize();
+    if (! size.has_value())
+        return testing::AssertionFailure() << "news without a resize notice";
+
+    if (size->width != width || size->height != height)
+        return testing::AssertionFailure() << "heard of " << size->width << " x " << size->height;
+
+    return testing::AssertionSuccess();
 }
 
 /** Another client's resize, as a window manager's or a tool's. */
@@ -70,28 +81,16 @@ TEST (X11WindowWatch, HearsOfAnotherClientsResizeAndAsksForASizeAtOnce)
     watch.watch (owner.window);
 
     resizeFromElsewhere (owner.window, 700, 400);
-    ASSERT_TRUE (newsWithin (watch, 5000));
-    const auto heard = watch.takeLatestSize();
-    ASSERT_TRUE (heard.has_value());
-    EXPECT_EQ (heard->width, 700);
-    EXPECT_EQ (heard->height, 400);
+    EXPECT_TRUE (newsOfSize (watch, 700, 400));
     EXPECT_FALSE (watch.takeLatestSize().has_value()) << "the same notice twice";
 
     // Two resizes before the watch reads: the later size is the one that counts.
     resizeFromElsewhere (owner.window, 640, 480);
     resizeFromElsewhere (owner.window, 1280, 1024);
-    ASSERT_TRUE (newsWithin (watch, 5000));
-    const auto latest = watch.takeLatestSize();
-    ASSERT_TRUE (latest.has_value());
-    EXPECT_EQ (latest->width, 1280);
-    EXPECT_EQ (latest->height, 1024);
+    EXPECT_TRUE (newsOfSize (watch, 1280, 1024));
 
     watch.resize ({ 962, 478 });
-    ASSERT_TRUE (newsWithin (watch, 5000));
-    const auto answered = watch.takeLatestSize();
-    ASSERT_TRUE (answered.has_value());
-    EXPECT_EQ (answered->width, 962);
-    EXPECT_EQ (answered->height, 478);
+    EXPECT_TRUE (newsOfSize (watch, 962, 478));
     EXPECT_EQ (owner.size().width, 962);
     EXPECT_EQ (owner.size().height, 478);
 }
@@ -109,11 +108,7 @@ TEST (X11WindowWatch, WatchesOnlyTheLatestWindow)
     // The first window's resize comes last: were it still watched, its size would count.
     resizeFromElsewhere (second.window, 600, 350);
     resizeFromElsewhere (first.window, 500, 300);
-    ASSERT_TRUE (newsWithin (watch, 5000));
-    const auto heard = watch.takeLatestSize();
-    ASSERT_TRUE (heard.has_value());
-    EXPECT_EQ (heard->width, 600);
-    EXPECT_EQ (heard->height, 350);
+    EXPECT_TRUE (newsOfSize (watch, 600, 350));
 }
 
 TEST (X11WindowWatch, DoesNothingWithoutADisplay)
