@@ -128,6 +128,7 @@ void FixedSizeWindow::timerCallback()
         // only with its next read.
         const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
         nativeWatch.resize ({ physical.getWidth(), physical.getHeight() });
+        nativeSizeNews();
 #endif
     }
 
@@ -167,6 +168,8 @@ void FixedSizeWindow::watchNativeSize()
         });
         nativeWatchPolled = true;
     }
+
+    nativeSizeNews();
 }
 
 void FixedSizeWindow::nativeSizeNews()

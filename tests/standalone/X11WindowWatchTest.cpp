@@ -42,17 +42,18 @@ struct WindowOwner final
     }
 };
 
-/** Waits, as the application's event loop does, for news on the watch's socket, and checks the
-    size it brings. */
+/** Takes the news as the application does, waiting for news on the watch's socket if none has
+    been read yet, and checks the size it brings. */
 testing::AssertionResult newsOfSize (X11WindowWatch& watch, int width, int height)
 {
+    auto size = watch.takeLatestSize();
     pollfd socket { watch.getFileDescriptor(), POLLIN, 0 };
-    if (poll (&socket, 1, 5000) != 1)
-        return testing::AssertionFailure() << "no news within 5 s";
 
-    const auto size = watch.takeLatestSize();
+    if (! size.has_value() && poll (&socket, 1, 5000) == 1)
+        size = watch.takeLatestSize();
+
     if (! size.has_value())
-        return testing::AssertionFailure() << "news without a resize notice";
+        return testing::AssertionFailure() << "no resize notice within 5 s";
 
     if (size->width != width || size->height != height)
         return testing::AssertionFailure() << "heard of " << size->width << " x " << size->height;
