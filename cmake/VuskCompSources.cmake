@@ -28,6 +28,5 @@ set(VUSKCOMP_STANDALONE_SOURCES
     "${PROJECT_SOURCE_DIR}/source/standalone/OptionsMenu.cpp"
 )
 if(UNIX AND NOT APPLE)
-    list(APPEND VUSKCOMP_STANDALONE_SOURCES "${PROJECT_SOURCE_DIR}/source/standalone/X11SizeHints.cpp"
-                                            "${PROJECT_SOURCE_DIR}/source/standalone/X11WindowWatch.cpp")
+    list(APPEND VUSKCOMP_STANDALONE_SOURCES "${PROJECT_SOURCE_DIR}/source/standalone/X11WindowWatch.cpp")
 endif()

@@ -3,10 +3,6 @@
 
 #include "OptionsMenu.h"
 
-#if JUCE_LINUX || JUCE_BSD
-    #include "X11SizeHints.h"
-#endif
-
 namespace vuskcomp::standalone
 {
 
@@ -128,7 +124,6 @@ void FixedSizeWindow::timerCallback()
         // only with its next read.
         const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
         nativeWatch.resize ({ physical.getWidth(), physical.getHeight() });
-        nativeSizeNews();
 #endif
     }
 
@@ -144,12 +139,13 @@ void FixedSizeWindow::holdSizeHints()
     {
         const auto scale = peer->getPlatformScaleFactor();
         const auto bounds = peer->getBounds();
-        holdX11WindowSize (reinterpret_cast<unsigned long> (peer->getNativeHandle()),
-                           juce::roundToInt (bounds.getX() * scale),
-                           juce::roundToInt (bounds.getY() * scale),
-                           juce::roundToInt (getWidth() * scale),
-                           juce::roundToInt (getHeight() * scale));
+        nativeWatch.holdSize (juce::roundToInt (bounds.getX() * scale),
+                              juce::roundToInt (bounds.getY() * scale),
+                              { juce::roundToInt (getWidth() * scale), juce::roundToInt (getHeight() * scale) });
     }
+
+    // Sending the hints, Xlib may have read news that the socket will not show again.
+    nativeSizeNews();
 #endif
 }
 
@@ -168,8 +164,6 @@ void FixedSizeWindow::watchNativeSize()
         });
         nativeWatchPolled = true;
     }
-
-    nativeSizeNews();
 }
 
 void FixedSizeWindow::nativeSizeNews()

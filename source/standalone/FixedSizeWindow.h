@@ -43,7 +43,8 @@ private:
 
 #if JUCE_LINUX || JUCE_BSD
     /** Watches the native window's size on a connection of our own (X11WindowWatch) and
-        answers a foreign size that JUCE has not passed on. */
+        answers a foreign size that JUCE has not passed on. holdSizeHints, called after
+        anything that sets the window's bounds, writes the hints there and takes its news. */
     void watchNativeSize();
     void nativeSizeNews();
 

@@ -1,6 +1,7 @@
 #include "X11WindowWatch.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace vuskcomp::standalone
 {
@@ -67,6 +68,21 @@ void X11WindowWatch::resize (Size size)
         return;
 
     XResizeWindow (display, window, static_cast<unsigned int> (size.width), static_cast<unsigned int> (size.height));
+    XFlush (display);
+}
+
+void X11WindowWatch::holdSize (int x, int y, Size size)
+{
+    if (display == nullptr || window == 0 || size.width <= 0 || size.height <= 0)
+        return;
+
+    XSizeHints hints {};
+    hints.flags = PMinSize | PMaxSize | USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = hints.min_width = hints.max_width = size.width;
+    hints.height = hints.min_height = hints.max_height = size.height;
+    XSetWMNormalHints (display, window, &hints);
     XFlush (display);
 }
 
