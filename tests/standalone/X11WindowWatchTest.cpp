@@ -3,19 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace
 {
 using vuskcomp::standalone::X11WindowWatch;
 
+/** A connection to the X server the tests run on. Xvfb starts over when its last client has
+    left, and refuses connections meanwhile: one refused is tried again, for up to 2 s. */
+Display* openDisplay()
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return nullptr;
+}
+
+/** The tests that need an X server: skipped where there is none (no DISPLAY). */
+class X11WindowWatchTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+    }
+};
+
 /** A client of the X server with one window of its own, as the application's toolkit is. */
 struct WindowOwner final
 {
-    Display* display = XOpenDisplay (nullptr);
+    Display* display = openDisplay();
     Window window = 0;
 
     WindowOwner()
@@ -64,18 +93,17 @@ testing::AssertionResult newsOfSize (X11WindowWatch& watch, int width, int heigh
 /** Another client's resize, as a window manager's or a tool's. */
 void resizeFromElsewhere (Window window, int width, int height)
 {
-    Display* other = XOpenDisplay (nullptr);
+    Display* other = openDisplay();
     ASSERT_NE (other, nullptr);
     XResizeWindow (other, window, static_cast<unsigned int> (width), static_cast<unsigned int> (height));
     XSync (other, False);
     XCloseDisplay (other);
 }
 
-TEST (X11WindowWatch, HearsOfAnotherClientsResizeAndAsksForASizeAtOnce)
+TEST_F (X11WindowWatchTest, HearsOfAnotherClientsResizeAndAsksForASizeAtOnce)
 {
     WindowOwner owner;
-    if (owner.display == nullptr)
-        GTEST_SKIP() << "no X display";
+    ASSERT_NE (owner.display, nullptr) << "no connection to the X server";
 
     X11WindowWatch watch;
     ASSERT_GE (watch.getFileDescriptor(), 0);
@@ -96,11 +124,11 @@ TEST (X11WindowWatch, HearsOfAnotherClientsResizeAndAsksForASizeAtOnce)
     EXPECT_EQ (owner.size().height, 478);
 }
 
-TEST (X11WindowWatch, WatchesOnlyTheLatestWindow)
+TEST_F (X11WindowWatchTest, WatchesOnlyTheLatestWindow)
 {
     WindowOwner first, second;
-    if (first.display == nullptr)
-        GTEST_SKIP() << "no X display";
+    ASSERT_NE (first.display, nullptr) << "no connection to the X server";
+    ASSERT_NE (second.display, nullptr) << "no connection to the X server";
 
     X11WindowWatch watch;
     watch.watch (first.window);
@@ -112,7 +140,36 @@ TEST (X11WindowWatch, WatchesOnlyTheLatestWindow)
     EXPECT_TRUE (newsOfSize (watch, 600, 350));
 }
 
-TEST (X11WindowWatch, DoesNothingWithoutADisplay)
+TEST_F (X11WindowWatchTest, TellsWindowManagersTheWindowsOneSize)
+{
+    WindowOwner owner;
+    ASSERT_NE (owner.display, nullptr) << "no connection to the X server";
+
+    X11WindowWatch watch;
+    watch.watch (owner.window);
+    watch.holdSize (40, 30, { 962, 478 });
+
+    // The watch's request travels on its own connection: wait until the server has it.
+    XSizeHints hints {};
+    long supplied = 0;
+    bool written = false;
+    for (int attempt = 0; attempt < 250 && ! written; ++attempt)
+    {
+        written = XGetWMNormalHints (owner.display, owner.window, &hints, &supplied) != 0;
+        if (! written)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    ASSERT_TRUE (written) << "no size hints within 5 s";
+    EXPECT_EQ (hints.flags & (PMinSize | PMaxSize | USPosition | USSize), PMinSize | PMaxSize | USPosition | USSize);
+    EXPECT_EQ (hints.min_width, 962);
+    EXPECT_EQ (hints.max_width, 962);
+    EXPECT_EQ (hints.min_height, 478);
+    EXPECT_EQ (hints.max_height, 478);
+    EXPECT_EQ (hints.x, 40);
+    EXPECT_EQ (hints.y, 30);
+}
+
+TEST (X11WindowWatchOffline, DoesNothingWithoutADisplay)
 {
     const char* previous = std::getenv ("DISPLAY");
     const std::string kept = previous != nullptr ? previous : "";
@@ -126,6 +183,7 @@ TEST (X11WindowWatch, DoesNothingWithoutADisplay)
     EXPECT_EQ (watch.getFileDescriptor(), -1);
     watch.watch (42);
     watch.resize ({ 100, 100 });
+    watch.holdSize (0, 0, { 100, 100 });
     EXPECT_FALSE (watch.takeLatestSize().has_value());
 }
 
