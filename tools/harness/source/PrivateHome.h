@@ -5,7 +5,8 @@
 namespace vuskcomp::harness
 {
 
-/** Points HOME at a fresh folder for the life of the run, and removes it afterwards.
+/** Points HOME at a fresh folder for the life of the run, and removes it afterwards; a run
+    started by this one makes its own inside it.
 
     The plug-in keeps a per-user settings file under the home folder, and the LV2 host
     scans ~/.lv2: a private home keeps the user's files out of the run (and an installed
