@@ -12,7 +12,7 @@ juce::String HarnessOptions::usage()
          << "                        [--realtime-accepted FILE | --strict-realtime] [--presets DIR]\n"
          << "       vuskcomp-harness --list\n"
          << "       vuskcomp-harness --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S] [--instances N]\n"
-         << "                        [--earlier-vst3 BUNDLE] [--only NAME]... [--row RATE/BLOCK]...\n\n"
+         << "                        [--earlier-vst3 BUNDLE] [--only NAME]... [--row RATE/BLOCK]... [--tracks N]\n\n"
          << "Loads the plug-in bundle through JUCE's plug-in hosting and runs host-side checks,\n"
          << "one result line per check. Exit code 0 only when every check passes.\n"
          << "--bench runs ours and the Debian LV2 compressors alternately and prints x real time,\n"
@@ -126,6 +126,13 @@ std::optional<HarnessOptions> HarnessOptions::parse (const juce::StringArray& ar
 
             if (options.benchInstances < 0 || options.benchInstances > 256)
                 return reject ("--instances takes 0 to 256");
+        }
+        else if (arg == "--tracks" && hasValue)
+        {
+            options.benchTracks = args[++i].getIntValue();
+
+            if (options.benchTracks < 1 || options.benchTracks > 64)
+                return reject ("--tracks takes 1 to 64");
         }
         else if (arg == "--row" && hasValue)
         {

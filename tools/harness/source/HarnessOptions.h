@@ -18,7 +18,7 @@ namespace vuskcomp::harness
 /** The command line: --format VST3|LV2 --plugin PATH [--check NAME]...
     [--realtime-accepted FILE | --strict-realtime] [--presets DIR] [--list]; or, for the
     side-by-side benchmark, --bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--rounds N] [--seconds S]
-    [--instances N] [--earlier-vst3 BUNDLE] [--only NAME]... [--row RATE/BLOCK]... */
+    [--instances N] [--earlier-vst3 BUNDLE] [--only NAME]... [--row RATE/BLOCK]... [--tracks N] */
 struct HarnessOptions
 {
     PluginHost::Format format = PluginHost::Format::vst3;
@@ -34,6 +34,7 @@ struct HarnessOptions
     int benchRounds = 3;
     double benchSeconds = 20.0;
     int benchInstances = 16;
+    int benchTracks = 1;             // instances of each plug-in timed together, one per track
     juce::StringArray benchRows;     // "RATE/BLOCK", e.g. "48000/512"; empty: the usual four
     juce::StringArray benchOnly;     // names to keep (a part of the name is enough); empty: all
     juce::String benchMemorySubject; // the benchmark's child process: measure this one's memory

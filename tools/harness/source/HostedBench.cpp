@@ -30,18 +30,31 @@ juce::String readLoadAverage()
     return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
 }
 
-/** One prepared instance and the host's side of its audio callback. */
-class TimedInstance final
+/** A source of noise long enough that every block of the cycle differs, shared by every
+    track: a host reads each track's block from a small buffer, not from a long file of its own. */
+const juce::AudioBuffer<float>& sharedSource()
+{
+    static const auto source = signals::noise (2, sourceSamples, 0.5f, 23);
+    return source;
+}
+
+/** One prepared instance per track and the host's side of their audio callback: every block,
+    each track in turn, as a session with one instance on each of several tracks. */
+class TimedTracks final
 {
 public:
-    TimedInstance (std::unique_ptr<juce::AudioPluginInstance> i, int blockSizeToUse)
-        : instance (std::move (i)), processor (*instance, blockSizeToUse), blockSize (blockSizeToUse),
-          source (signals::noise (2, sourceSamples, 0.5f, 23)),
-          block (juce::jmax (2, juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels())), blockSizeToUse)
+    /** Takes instances already prepared at blockSizeToUse. */
+    TimedTracks (std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances, int blockSizeToUse)
+        : blockSize (blockSizeToUse)
     {
+        for (auto& instance : instances)
+            tracks.push_back (std::make_unique<Track> (std::move (instance), blockSize, (int) tracks.size()));
     }
 
-    /** Runs numBlocks blocks of noise; returns the CPU seconds this thread spent on them. */
+    int getNumTracks() const noexcept { return (int) tracks.size(); }
+
+    /** Runs numBlocks blocks of noise on every track; returns the CPU seconds this thread
+        spent on them. */
     double run (int numBlocks)
     {
         // A host's audio thread flushes denormals; so does JUCE's own player.
@@ -49,7 +62,40 @@ public:
         const auto start = threadCpuSeconds();
 
         for (int n = 0; n < numBlocks; ++n)
+            for (auto& track : tracks)
+                track->runBlock (blockSize);
+
+        return threadCpuSeconds() - start;
+    }
+
+    /** The RMS of the first track's last block of main output, in dBFS: a plug-in that
+        passes nothing or blows up shows here. */
+    double lastOutputDb() const
+    {
+        const auto& block = tracks.front()->block;
+        double sumOfSquares = 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            sumOfSquares += juce::square ((double) block.getRMSLevel (ch, 0, blockSize));
+
+        return juce::Decibels::gainToDecibels (std::sqrt (0.5 * sumOfSquares), -200.0);
+    }
+
+private:
+    struct Track
+    {
+        Track (std::unique_ptr<juce::AudioPluginInstance> i, int blockSize, int index)
+            : instance (std::move (i)), processor (*instance, blockSize),
+              block (juce::jmax (2, juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels())), blockSize),
+              // Each track its own stretch of the noise, a whole number of blocks apart.
+              offset ((index * 4099 / blockSize * blockSize) % sourceSamples)
         {
+        }
+
+        void runBlock (int blockSize)
+        {
+            const auto& source = sharedSource();
+
             for (int ch = 0; ch < block.getNumChannels(); ++ch)
             {
                 if (ch < 2)
@@ -62,34 +108,21 @@ public:
             offset = (offset + blockSize) % sourceSamples;
         }
 
-        return threadCpuSeconds() - start;
-    }
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        BlockProcessor processor;
+        juce::AudioBuffer<float> block;
+        int offset;
+    };
 
-    /** The RMS of the last block's main output, in dBFS: a plug-in that passes nothing or
-        blows up shows here. */
-    double lastOutputDb() const
-    {
-        double sumOfSquares = 0.0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            sumOfSquares += juce::square ((double) block.getRMSLevel (ch, 0, blockSize));
-
-        return juce::Decibels::gainToDecibels (std::sqrt (0.5 * sumOfSquares), -200.0);
-    }
-
-private:
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    BlockProcessor processor;
     int blockSize;
-    juce::AudioBuffer<float> source, block;
-    int offset = 0;
+    std::vector<std::unique_ptr<Track>> tracks;
 };
 
 struct Loaded
 {
     const BenchSubject* subject;
-    std::vector<std::unique_ptr<TimedInstance>> perRow; // null where it failed to load
-    std::vector<std::vector<double>> xRealTime;         // per row, one figure per round
+    std::vector<std::unique_ptr<TimedTracks>> perRow; // null where it failed to load
+    std::vector<std::vector<double>> xRealTime;       // per row, one figure per round
 };
 
 juce::String formatRow (const BenchSettings::Row& row)
@@ -139,15 +172,24 @@ std::vector<Loaded> loadAll (const std::vector<BenchSubject>& subjects, const Be
 
         for (const auto& row : settings.rows)
         {
-            auto instance = formats.createStereo (description, row.sampleRate, row.blockSize, error);
+            std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
 
-            if (instance == nullptr)
+            while ((int) instances.size() < settings.tracks)
             {
-                print ("SKIP " + subject.name + " at " + formatRow (row) + ": " + error);
-                ourFailed = ourFailed || subject.isOurs;
+                auto instance = formats.createStereo (description, row.sampleRate, row.blockSize, error);
+
+                if (instance == nullptr)
+                {
+                    print ("SKIP " + subject.name + " at " + formatRow (row) + ": " + error);
+                    ourFailed = ourFailed || subject.isOurs;
+                    instances.clear();
+                    break;
+                }
+
+                instances.push_back (std::move (instance));
             }
 
-            entry.perRow.push_back (instance == nullptr ? nullptr : std::make_unique<TimedInstance> (std::move (instance), row.blockSize));
+            entry.perRow.push_back (instances.empty() ? nullptr : std::make_unique<TimedTracks> (std::move (instances), row.blockSize));
             entry.xRealTime.emplace_back();
         }
 
@@ -176,7 +218,7 @@ void runRounds (std::vector<Loaded>& loaded, const BenchSettings& settings)
                 {
                     timed->run (warmUpBlocks);
                     const auto cpuSeconds = timed->run (numBlocks);
-                    const auto audioSeconds = numBlocks * row.blockSize / row.sampleRate;
+                    const auto audioSeconds = timed->getNumTracks() * numBlocks * row.blockSize / row.sampleRate;
                     entry.xRealTime[r].push_back (audioSeconds / juce::jmax (1.0e-9, cpuSeconds));
                 }
             }
@@ -203,7 +245,7 @@ void printSpeedTable (const std::vector<Loaded>& loaded, const BenchSettings& se
     const auto ourBest = [r] (const Loaded* ours) { return ours == nullptr ? 0.0 : best (ours->xRealTime[r]); };
 
     print ("");
-    print ("### " + formatRow (settings.rows[r]) + ", stereo noise");
+    print ("### " + formatRow (settings.rows[r]) + ", stereo noise" + (settings.tracks > 1 ? ", " + juce::String (settings.tracks) + " tracks" : juce::String()));
     print ("");
     print ("| Plug-in | x real time, best | rounds | ours VST3 / theirs | ours LV2 / theirs | output RMS |");
     print ("|---|---:|---:|---:|---:|---:|");
@@ -254,6 +296,9 @@ int runHostedBench (const std::vector<BenchSubject>& subjects, const BenchSettin
                     const juce::StringArray& childArguments)
 {
     print ("  side by side: " + juce::String (settings.rounds) + " alternating rounds, " + juce::String (settings.audioSeconds, 1) + " s of audio per plug-in, row and round; x real time = audio seconds / CPU seconds of the processing thread");
+
+    if (settings.tracks > 1)
+        print ("  " + juce::String (settings.tracks) + " instances of each plug-in, one per track, every block each track in turn; the audio seconds count every track's");
     print ("  load average at start " + readLoadAverage());
 
     BenchFormats formats;

@@ -18,6 +18,7 @@ struct BenchSettings
     int rounds = 3;
     double audioSeconds = 20.0; // per plug-in, row and round
     int memoryInstances = 16;   // 0: no memory table
+    int tracks = 1;             // instances of each plug-in, processed in turn every block
 };
 
 /** Runs ours and the peers alternately, round after round (every row, every plug-in, then

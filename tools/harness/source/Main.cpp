@@ -111,6 +111,7 @@ int runBench (const HarnessOptions& options)
     settings.rounds = options.benchRounds;
     settings.audioSeconds = options.benchSeconds;
     settings.memoryInstances = options.benchInstances;
+    settings.tracks = options.benchTracks;
 
     if (! options.benchRows.isEmpty())
     {
