@@ -91,7 +91,9 @@ start_app() { # [signal to start with ignored]
     if [ -n "${1:-}" ]; then
         (trap '' "$1"; exec "$app") >"$work/app.txt" 2>&1 &
     else
-        "$app" >"$work/app.txt" 2>&1 &
+        # With the quit signals' default handling, as a desktop starts it, whatever this script
+        # was started with: a shell ignores SIGINT in its background jobs, and nohup SIGHUP.
+        env --default-signal=HUP,INT,TERM "$app" >"$work/app.txt" 2>&1 &
     fi
     app_pid=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name "VUSK ZARA DEVAZ" | head -n1)
