@@ -218,7 +218,8 @@ void runRounds (std::vector<Loaded>& loaded, const BenchSettings& settings)
                 {
                     timed->run (warmUpBlocks);
                     const auto cpuSeconds = timed->run (numBlocks);
-                    const auto audioSeconds = timed->getNumTracks() * numBlocks * row.blockSize / row.sampleRate;
+                    // In doubles: tracks, blocks and block size multiplied as ints can pass INT_MAX.
+                    const auto audioSeconds = timed->getNumTracks() * (numBlocks * (double) row.blockSize / row.sampleRate);
                     entry.xRealTime[r].push_back (audioSeconds / juce::jmax (1.0e-9, cpuSeconds));
                 }
             }
