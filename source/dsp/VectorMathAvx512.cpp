@@ -6,11 +6,46 @@ namespace vuskcomp::dsp::vectormath::avx512
 {
 namespace
 {
-// log10 as SLEEF's 3.5-ulp natural log times log10 (e): within 4.5 ulps, twice as fast as its
-// 1.0-ulp log10, and far finer than the level in dB needs.
+// The natural log of our own, not SLEEF's: SLEEF 3.5's AVX-512 log reads a constant for its
+// special cases with a masked load whose mask is all zero for every ordinary input. Where
+// nothing else has touched that constant's page, such a load never maps it, and the
+// processor takes a slow assist at every call (seen at 45 ticks per element instead of 0.75,
+// from one process start to the next). Everything here is register arithmetic and unmasked
+// loads.
+
+/** ln x, within 1 ulp (0.81 measured); 0 gives -infinity, a negative number NaN, infinity
+    infinity, NaN NaN. */
+inline __m512d logOfVector (__m512d x) noexcept
+{
+    const __m512d one = _mm512_set1_pd (1.0);
+    // x = 2^e f with f in [1, 2), then halved where it lies above sqrt (2): the halving
+    // moves from f to e through `above`, 0 or 1, so the two always agree. A negative x has
+    // a NaN mantissa, and the NaN goes through.
+    const __m512d mantissa = _mm512_getmant_pd (x, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_nan);
+    const __m512d above = _mm512_roundscale_pd (_mm512_mul_pd (mantissa, _mm512_set1_pd (inverseSqrt2)),
+                                                _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d f = _mm512_scalef_pd (mantissa, _mm512_sub_pd (_mm512_setzero_pd(), above));
+    const __m512d e = _mm512_add_pd (_mm512_getexp_pd (x), above);
+
+    // With r = f - 1 (exact) and s = r / (2 + r), ln f = 2 atanh (s) = 2s + s R, R = z (2/3 +
+    // z (2/5 + ...)), z = s^2; and 2s = r - r^2 / 2 + s r^2 / 2. So ln f = r - (r^2 / 2 -
+    // s (r^2 / 2 + R)): the leading r is exact, the rest small.
+    const __m512d r = _mm512_sub_pd (f, one);
+    const __m512d s = _mm512_div_pd (r, _mm512_add_pd (_mm512_set1_pd (2.0), r));
+    const __m512d z = _mm512_mul_pd (s, s);
+    __m512d q = _mm512_set1_pd (atanhCoefficients[0]);
+
+    for (int i = 1; i < 11; ++i)
+        q = _mm512_fmadd_pd (q, z, _mm512_set1_pd (atanhCoefficients[i]));
+
+    const __m512d halfRSquared = _mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (0.5), r), r);
+    const __m512d small = _mm512_fmadd_pd (s, _mm512_fmadd_pd (q, z, halfRSquared), _mm512_mul_pd (e, _mm512_set1_pd (ln2Low)));
+    return _mm512_fmsub_pd (e, _mm512_set1_pd (ln2High), _mm512_sub_pd (_mm512_sub_pd (halfRSquared, small), r));
+}
+
 inline __m512d log10ViaLog (__m512d x) noexcept
 {
-    return _mm512_mul_pd (Sleef_logd8_u35avx512f (x), _mm512_set1_pd (log10OfE));
+    return _mm512_mul_pd (logOfVector (x), _mm512_set1_pd (log10OfE));
 }
 
 // exp and tanh of our own (VectorMathConstants.h), faster than SLEEF's here: the eight

@@ -32,6 +32,7 @@ const FunctionCase functionCases[] {
     // The levels the detector takes the log of: the floor of 1e-6 up to far beyond full scale.
     { "log10", &Kernels::log10, [] (long double x) { return std::log10 (x); }, 1.0e-6, 1.0e4, 5.0 },
     { "log10 near 1", &Kernels::log10, [] (long double x) { return std::log10 (x); }, 0.5, 2.0, 5.0 },
+    { "log10 of every exponent", &Kernels::log10, [] (long double x) { return std::log10 (x); }, 1.0e-300, 1.0e300, 5.0 },
     { "exp", &Kernels::exp, [] (long double x) { return std::exp (x); }, -30.0, 10.0, 1.5 },
     { "tanh", &Kernels::tanh, [] (long double x) { return std::tanh (x); }, -25.0, 25.0, 6.0 },
     { "tanh near 0", &Kernels::tanh, [] (long double x) { return std::tanh (x); }, 1.0e-12, 0.5, 6.0 },
@@ -108,6 +109,8 @@ TEST_P (VectorMathTest, SpecialValuesComeOutAsTheCLibrarysDo)
 
     const Special specials[] {
         { &Kernels::log10, 0.0, -inf },
+        { &Kernels::log10, -0.0, -inf },
+        { &Kernels::log10, -1.0, nan },
         { &Kernels::log10, 1.0, 0.0 },
         { &Kernels::log10, inf, inf },
         { &Kernels::log10, nan, nan },
