@@ -8,14 +8,15 @@ namespace vuskcomp::dsp
 
 namespace
 {
-/** Eight floats, one per lane: GCC's and Clang's vector extension, which every target
-    compiles to its own vector unit (two SSE registers, one AVX register, NEON, or scalars),
+/** Eight or sixteen floats, one per lane: GCC's and Clang's vector extension, which every
+    target compiles to its own vector unit (SSE, AVX or AVX-512 registers, NEON, or scalars),
     always with plain IEEE arithmetic per lane. */
-typedef float Lanes __attribute__ ((vector_size (32)));
-constexpr int lanes = 8;
+typedef float Lanes8 __attribute__ ((vector_size (32)));
+typedef float Lanes16 __attribute__ ((vector_size (64)));
 
-// On x86-64 the filter is also built for AVX2 and picked at load time where the processor
-// has it. AVX2 alone, without FMA: a fused multiply-add would round differently.
+// On x86-64 the filter is also built for AVX2 and for AVX-512 and picked at load time where
+// the processor has them. Never with fused multiply-adds (this file is built with
+// -ffp-contract=off, and AVX-512F has them): they would round differently.
 // ThreadSanitizer instruments the load-time resolver, which runs before its own run time is
 // up, so a build under it keeps the baseline filter alone.
 #if defined(__has_feature)
@@ -29,11 +30,14 @@ constexpr int lanes = 8;
 
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(VUSKCOMP_UNDER_TSAN)
     #define VUSKCOMP_FIR_TARGETS __attribute__ ((target_clones ("avx2", "default")))
+    #define VUSKCOMP_FIR_AVX512 1
 #else
     #define VUSKCOMP_FIR_TARGETS
+    #define VUSKCOMP_FIR_AVX512 0
 #endif
 
 /** Adds (older + newer) * tap to sums, lane by lane. */
+template <typename Lanes>
 inline void addPairs (Lanes& sums, const float* older, const float* newer, float tap) noexcept
 {
     Lanes a, b;
@@ -43,11 +47,13 @@ inline void addPairs (Lanes& sums, const float* older, const float* newer, float
 }
 
 /** out[t] = sum over j = 0, 1, ... of taps[j] * (h[t + j] + h[t + last - j]), for t in 0..n-1,
-    each sum started from 0 and added up in order of j. Thirty-two outputs at a time stay in
-    registers across all the taps; the order of the additions within each output is the
-    direct form's. */
-VUSKCOMP_FIR_TARGETS void symmetricFir (const float* h, int last, const float* taps, int numTaps, float* out, int n) noexcept
+    each sum started from 0 and added up in order of j. Four vectors of outputs at a time stay
+    in registers across all the taps; the order of the additions within each output is the
+    direct form's, whatever the vectors' width. */
+template <typename Lanes>
+inline void symmetricFirIn (const float* h, int last, const float* taps, int numTaps, float* out, int n) noexcept
 {
+    constexpr int lanes = (int) (sizeof (Lanes) / sizeof (float));
     constexpr int vectors = 4;
     constexpr int width = vectors * lanes;
     int t = 0;
@@ -77,6 +83,36 @@ VUSKCOMP_FIR_TARGETS void symmetricFir (const float* h, int last, const float* t
         out[t] = sum;
     }
 }
+
+VUSKCOMP_FIR_TARGETS void symmetricFirNarrow (const float* h, int last, const float* taps, int numTaps, float* out, int n) noexcept
+{
+    symmetricFirIn<Lanes8> (h, last, taps, numTaps, out, n);
+}
+
+#if VUSKCOMP_FIR_AVX512
+__attribute__ ((target ("avx512f"))) void symmetricFirAvx512 (const float* h, int last, const float* taps, int numTaps, float* out,
+                                                              int n) noexcept
+{
+    symmetricFirIn<Lanes16> (h, last, taps, numTaps, out, n);
+}
+#endif
+
+using Fir = void (*) (const float*, int, const float*, int, float*, int) noexcept;
+
+/** The widest filter this processor runs, chosen once as the library loads. */
+Fir widestFir() noexcept
+{
+#if VUSKCOMP_FIR_AVX512
+    // This may run before the compiler's own start-up code has read the processor's features.
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f"))
+        return symmetricFirAvx512;
+#endif
+    return symmetricFirNarrow;
+}
+
+const Fir symmetricFir = widestFir();
 
 /** Keeps a history's newest `keep` samples at its start for the next block. */
 void keepNewest (std::vector<float>& history, int keep, int consumed) noexcept
