@@ -155,6 +155,7 @@ private:
     {
         attackCoef = dsp::attackCoefFor (sampleRate, lastAttackUs, lastAll);
         releaseCoef = releaseCoefAt (program);
+        fastestReleaseOneMinusCoef = 1.0 - releaseCoefAt (0.0);
     }
 
     void clearRunningState() noexcept
@@ -315,7 +316,12 @@ private:
     {
         auto& p = pass;
         detect<stereo> (ch0, ch1, n, p.a, p.b, p.level);
-        computeGains (p.level, n, p.gains, [&tail] (int i) { tail.pairAt (i); });
+        const auto alongside = [&tail] (int i) { tail.pairAt (i); };
+
+        if (releaseBySeriesIsExact (highestOf (p.level, n)))
+            computeGains<true> (p.level, n, p.gains, alongside);
+        else
+            computeGains<false> (p.level, n, p.gains, alongside);
         tail.finish();
         shapeOutput<stereo> (n, p.a, p.b, p.gains);
         tail.wait (ch0, ch1, n);
@@ -374,9 +380,40 @@ private:
             level[i] *= 20.0;
     }
 
+    /** The largest of n >= 1 levels, in four independent runs (a single run of maxima would be
+        a chain as long as the pass). */
+    static VUSKCOMP_INLINE_INTO_CALLER double highestOf (const double* level, int n) noexcept
+    {
+        double h0 = level[0], h1 = h0, h2 = h0, h3 = h0;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            h0 = std::max (h0, level[i]);
+            h1 = std::max (h1, level[i + 1]);
+            h2 = std::max (h2, level[i + 2]);
+            h3 = std::max (h3, level[i + 3]);
+        }
+        for (; i < n; ++i)
+            h0 = std::max (h0, level[i]);
+        return std::max (std::max (h0, h1), std::max (h2, h3));
+    }
+
+    /** Whether the release's step in the knee may take the series (dsp::SeriesRelease) for a
+        whole pass whose levels reach at most highestLevelDb: its gains stay above the lower of
+        the gain it starts from and minus the compression amount at that level over the lowest
+        threshold, since each sample's root lies between its last gain and that. */
+    VUSKCOMP_INLINE_INTO_CALLER bool releaseBySeriesIsExact (double highestLevelDb) const noexcept
+    {
+        const dsp::GainCurve curve = dsp::GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
+        const double highestOvershootDb = highestLevelDb - inForce.thresholdDb + (double) voicing->programThresholdDb;
+        const double gainBoundDb = std::max (-gainDb, curve.amountAt (curve.kneeAt (highestOvershootDb)));
+        return dsp::seriesReleaseIsExact (fastestReleaseOneMinusCoef, gainBoundDb, curve);
+    }
+
     /** The gain in dB for each level: ballistics, program memory and release refresh. Calls
-        alongside (i - 1) after every odd i, for work that needs no gain of this pass. */
-    template <typename Alongside>
+        alongside (i - 1) after every odd i, for work that needs no gain of this pass. With
+        releaseBySeries the release's steps in the knee take the series. */
+    template <bool releaseBySeries, typename Alongside>
     VUSKCOMP_INLINE_INTO_CALLER void computeGains (const double* level, int n, double* gains, Alongside&& alongside) noexcept
     {
         const dsp::GainCurve curve = dsp::GainCurve::of (inForce.kneeDb, inForce.ratioMinusOne, inForce.ratioCurve);
@@ -398,6 +435,7 @@ private:
         const double risePerGain = riseTake * sharePerGainDb, fallPerGain = fallTake * sharePerGainDb;
 
         dsp::Ballistic release = dsp::Ballistic::of (releaseCoef);
+        dsp::SeriesRelease series = dsp::SeriesRelease::of (curve, release);
         // No sample of the pass sees the threshold lowered by more than this: the program
         // memory rises by at most 1 - riseCoef per sample. Known before the loop, it keeps
         // the early decision below off the program memory's chain.
@@ -436,7 +474,7 @@ private:
             }
             else if (dsp::surelyNotAboveKnee (levelOverCeiling, gainCeiling, curve))
             {
-                step = dsp::solveGain<dsp::KnownRegion::notAbove> (g0, attack, release, levelOverThreshold, footDb, curve);
+                step = dsp::solveGain<dsp::KnownRegion::notAbove, releaseBySeries> (g0, attack, release, series, levelOverThreshold, footDb, curve);
             }
             else if (dsp::surelyAboveKnee (levelOverBase + dropFloor, gainFloor, curve))
             {
@@ -444,7 +482,7 @@ private:
             }
             else
             {
-                step = dsp::solveGain (g0, attack, release, levelOverThreshold, footDb, curve);
+                step = dsp::solveGain<dsp::KnownRegion::none, releaseBySeries> (g0, attack, release, series, levelOverThreshold, footDb, curve);
             }
 
             const double g = step.gainDb;
@@ -471,6 +509,9 @@ private:
             {
                 release = dsp::Ballistic::of (releaseCoefAt (programValue));
                 counter = 0;
+
+                if constexpr (releaseBySeries)
+                    series = dsp::SeriesRelease::of (curve, release);
             }
             else
             {
@@ -561,6 +602,7 @@ private:
     dsp::CompressorCoefficients inForce { false, 3.0, 4.0, -20.0, 0.0, 1.0, 0.0, 0.0, 0.0 };
     double attackCoef = 0.0;
     double releaseCoef = 0.0;
+    double fastestReleaseOneMinusCoef = 1.0; // at an empty program memory, the fastest release
     double programRiseCoef = 0.0;
     double programFallCoef = 0.0;
     double smoothCoef = 0.0;

@@ -93,6 +93,47 @@ inline GainStep firstStep (double g0, double over0, double denominator, const Ba
     return { finishGain (g0, over0 / denominator, ballistic, levelOverThreshold, curve), ballistic.coef * g0, floorOfRoot (g0, over0, ballistic) };
 }
 
+/** The release's Newton step in the knee without its division. There the step is
+    a / (1 + y) with a = (1 - coef) (g0 + S) and y = (1 - coef) S', and y is tiny for any
+    usual release (1e-4 at the defaults), so a (1 - y + y^2) leaves out less than |a| y^3.
+    Its chain from g0 to the gain is two products and two sums shorter than the division's.
+    The coefficients of S and S' come multiplied by 1 - coef, so that a and y need no
+    product of their own. */
+struct SeriesRelease final
+{
+    double oneMinusCoef, amount0, amount2, slope0, slope2;
+
+    static SeriesRelease of (const GainCurve& curve, const Ballistic& release) noexcept
+    {
+        const double c = release.oneMinusCoef;
+        return { c, c * curve.kneeAmount0, c * curve.kneeAmount2, c * curve.kneeSlope0, c * curve.kneeSlope2 };
+    }
+};
+
+/** What the series may leave out of a step, in dB: far below the steps' own target. */
+inline constexpr double seriesErrorDb = 1.0e-14;
+
+/** Whether the series stays within seriesErrorDb for every release step in the knee of a pass
+    whose releases pull at most oneMinusCoef (the fastest, at an empty program memory) and
+    whose gains stay within gainBoundDb of 0. In a release g0 <= g0 + S <= 0, so |a| is at most
+    oneMinusCoef gainBoundDb; in the knee S' is largest at its top. */
+inline bool seriesReleaseIsExact (double oneMinusCoef, double gainBoundDb, const GainCurve& curve) noexcept
+{
+    const double w = curve.kneeDb;
+    const double yMax = oneMinusCoef * (curve.kneeSlope0 * w + curve.kneeSlope2 * w * w * w);
+    return oneMinusCoef * gainBoundDb * yMax * yMax * yMax <= seriesErrorDb;
+}
+
+/** The first step of a release in the knee by the series, then as firstStep. */
+inline GainStep seriesReleaseStep (double g0, double x, double xSquared, const SeriesRelease& series, const Ballistic& release,
+                                   double levelOverThreshold, const GainCurve& curve) noexcept
+{
+    const double a = (series.oneMinusCoef * g0 + series.amount0 * x * x) + series.amount2 * xSquared * xSquared;
+    const double y = series.slope0 * x + series.slope2 * x * xSquared;
+    const double delta = a * ((1.0 - y) + y * y);
+    return { finishGain (g0, delta, release, levelOverThreshold, curve), release.coef * g0, g0 };
+}
+
 /** Whether the level lies below the knee at the release's pull even from the highest gain the
     last sample can have reached, given the highest level over the threshold in force this
     sample can have. Then the root is the release's pull, as solveGain finds too. Decided
@@ -135,9 +176,9 @@ enum class KnownRegion
     as often as a select would cost), and in the knee S and S' are sums of two products each,
     S = k0 x^2 + k2 x^4 and S' = k0' x + k2' x^3, with g0 and 1 / (1 - coef) added into the
     shorter product first. A region the caller knew early needs no branch on g0. */
-template <KnownRegion known = KnownRegion::none>
-inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, double footDb,
-                           const GainCurve& curve) noexcept
+template <KnownRegion known = KnownRegion::none, bool releaseBySeries = false>
+inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& release, const SeriesRelease& series,
+                           double levelOverThreshold, double footDb, const GainCurve& curve) noexcept
 {
     // Below the knee at the release's pull, S is 0 all the way from g0 (which is at most
     // pulled) to pulled, so g0 + S <= 0 picks the release and the root is pulled itself.
@@ -159,6 +200,11 @@ inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& 
     {
         const double xSquared = x * x;
         const double over0 = (g0 + curve.kneeAmount0 * x * x) + curve.kneeAmount2 * xSquared * xSquared;
+
+        if constexpr (releaseBySeries)
+            if (! (over0 > 0.0))
+                return seriesReleaseStep (g0, x, xSquared, series, release, levelOverThreshold, curve);
+
         const Ballistic& ballistic = over0 > 0.0 ? attack : release;
         const double denominator = (ballistic.inverseOfOneMinusCoef + curve.kneeSlope0 * x) + curve.kneeSlope2 * x * xSquared;
         return firstStep (g0, over0, denominator, ballistic, levelOverThreshold, curve);
@@ -169,6 +215,14 @@ inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& 
     const Ballistic& ballistic = over0 > 0.0 ? attack : release;
     const double denominator = ballistic.inverseOfOneMinusCoef + (curve.ratioMinusOne + curve.aboveSlope1 * e);
     return firstStep (g0, over0, denominator, ballistic, levelOverThreshold, curve);
+}
+
+/** solveGain with the release's division in the knee, for callers without a series. */
+template <KnownRegion known = KnownRegion::none>
+inline GainStep solveGain (double g0, const Ballistic& attack, const Ballistic& release, double levelOverThreshold, double footDb,
+                           const GainCurve& curve) noexcept
+{
+    return solveGain<known> (g0, attack, release, SeriesRelease {}, levelOverThreshold, footDb, curve);
 }
 
 } // namespace vuskcomp::dsp

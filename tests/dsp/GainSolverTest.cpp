@@ -75,4 +75,59 @@ TEST (GainSolver, LandsWhereFourPlainNewtonStepsLand)
 
     EXPECT_GT (differentRegions, 0) << "no case crossed the knee's foot";
 }
+// Where the check admits the release's series, its steps land on the division's within what
+// the series may leave out; where the series would leave out more, the check refuses it.
+TEST (GainSolver, ReleaseSeriesMatchesTheDivisionWhereverItIsAdmitted)
+{
+    using vuskcomp::dsp::SeriesRelease;
+    const ReferenceCurve curves[] = { { 10.0, 3.0, 0.15 }, { 10.0, 7.0, 0.15 }, { 10.0, 19.0, 0.15 }, { 1.0, 30.0, 0.3 } };
+    // Releases from the defaults' at 96 kHz to a fast one at 44.1 kHz.
+    const double releaseCoefs[] = { 0.99996, 0.9995, 0.99, 0.9 };
+    const double lastGainsDb[] = { -0.25, -3.0, -9.5, -20.0, -45.0 };
+    const double thresholdDb = -18.0;
+    const auto attack = Ballistic::of (0.97711);
+    int admitted = 0, refused = 0;
+
+    for (const auto& d : curves)
+    {
+        const auto curve = GainCurve::of (d.knee, d.slope, d.curve);
+
+        for (const double releaseCoef : releaseCoefs)
+        {
+            const auto release = Ballistic::of (releaseCoef);
+            const auto series = SeriesRelease::of (curve, release);
+
+            for (const double g0 : lastGainsDb)
+            {
+                if (! vuskcomp::dsp::seriesReleaseIsExact (release.oneMinusCoef, -g0, curve))
+                {
+                    ++refused;
+                    continue;
+                }
+
+                for (double level = thresholdDb - 40.0; level < thresholdDb + 70.0; level += 0.37)
+                {
+                    const double levelOverThreshold = level - thresholdDb;
+                    const double foot = levelOverThreshold + d.knee / 2.0 + g0;
+                    const auto bySeries = vuskcomp::dsp::solveGain<KnownRegion::none, true> (g0, attack, release, series, levelOverThreshold, foot, curve);
+                    const auto byDivision = solveGain (g0, attack, release, levelOverThreshold, foot, curve);
+
+                    EXPECT_NEAR (bySeries.gainDb, byDivision.gainDb, vuskcomp::dsp::seriesErrorDb + 1.0e-15 * std::abs (g0))
+                        << "knee " << d.knee << ", ratio - 1 " << d.slope << ", release " << releaseCoef << ", g0 " << g0 << ", level over threshold "
+                        << levelOverThreshold;
+                    EXPECT_LE (bySeries.gainDb, 0.0);
+                    EXPECT_EQ (bySeries.ceilingDb, byDivision.ceilingDb);
+                    EXPECT_EQ (bySeries.floorDb, byDivision.floorDb);
+                    ++admitted;
+                }
+            }
+        }
+    }
+
+    // The defaults' release admits it at every gain; the fastest at ratio 20 at none.
+    EXPECT_GT (admitted, 0);
+    EXPECT_GT (refused, 0);
+    EXPECT_TRUE (vuskcomp::dsp::seriesReleaseIsExact (1.0 - 0.99996, 45.0, GainCurve::of (10.0, 3.0, 0.15)));
+    EXPECT_FALSE (vuskcomp::dsp::seriesReleaseIsExact (1.0 - 0.9, 0.25, GainCurve::of (10.0, 19.0, 0.15)));
+}
 } // namespace
