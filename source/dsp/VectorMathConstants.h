@@ -44,7 +44,7 @@ inline constexpr double inverseSqrt2 = 0x1.6a09e667f3bcdp-1;
 /** 2 / 23, 2 / 21, ... 2 / 3: 2 atanh (s) = 2s + s z (2/3 + z (2/5 + ...)) with z = s^2. For
     |s| <= 3 - 2 sqrt (2) the first omitted term is below 1e-18 relative. */
 inline constexpr double atanhCoefficients[11] { 2.0 / 23.0, 2.0 / 21.0, 2.0 / 19.0, 2.0 / 17.0, 2.0 / 15.0, 2.0 / 13.0,
-                                                2.0 / 11.0, 2.0 / 9.0,  2.0 / 7.0,  2.0 / 5.0,  2.0 / 3.0 };
+                                                2.0 / 11.0, 2.0 / 9.0, 2.0 / 7.0, 2.0 / 5.0, 2.0 / 3.0 };
 
 /** 1 / 8!, 1 / 7!, ... 1 / 2!: e^r - 1 = r + r^2 (1/2! + r (1/3! + ...)). */
 inline constexpr double expm1Coefficients[7] { 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5 };
