@@ -449,6 +449,10 @@ private:
         double programValue = program;
         double dropKept = programThresholdDb * programValue;
         double dropTaken = 0.0;
+        // Whether dropTaken is its whole take, a constant, as it is once the last gain lay at
+        // -12 dB or below (nearly always under heavy compression); and that take.
+        bool takenInFull = true;
+        double fullTake = 0.0;
         int counter = releaseCounter;
         double lowestGain = 0.0;
 
@@ -466,7 +470,9 @@ private:
             // Where the bounds place this sample's overshoot, whatever g0 turns out to be, the
             // branch on it is decided early.
             const double levelOverCeiling = levelOverBase + dropCeiling;
-            const double footDb = (footOverKept + g0) + dropTaken;
+            // With the whole take, known a sample early, g0 is added last: one sum between the
+            // last gain and the knee instead of a product, a min and two sums.
+            const double footDb = takenInFull ? (footOverKept + fullTake) + g0 : (footOverKept + g0) + dropTaken;
 
             if (dsp::surelyBelowKnee (levelOverCeiling, gainCeiling, release, curve))
             {
@@ -493,6 +499,8 @@ private:
             const auto followShare = [&] (double keep, double perGain, double take, double coef) {
                 dropKept = keep * programValue;
                 dropTaken = std::min (g * perGain, take);
+                takenInFull = g * perGain >= take;
+                fullTake = take;
                 programValue = share + (programValue - share) * coef;
             };
 
