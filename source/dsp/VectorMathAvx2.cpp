@@ -10,7 +10,9 @@ namespace vuskcomp::dsp::vectormath::avx2
 {
 namespace
 {
-// log10 as SLEEF's 3.5-ulp natural log times log10 (e) (see the AVX-512 file).
+// log10 as SLEEF's 3.5-ulp natural log times log10 (e): within 4.5 ulps, twice as fast as its
+// 1.0-ulp log10. AVX2 has no masked loads, so this one has none of the trap that made the
+// AVX-512 path take a log of our own (see that file).
 inline __m256d log10ViaLog (__m256d x) noexcept
 {
     return _mm256_mul_pd (Sleef_logd4_u35avx2 (x), _mm256_set1_pd (log10OfE));
